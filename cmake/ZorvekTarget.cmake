@@ -42,7 +42,7 @@ function(zorvek_test_folder)
       ZORVEK_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
       ZORVEK_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/tests"
       ZORVEK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${target}."
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Asia/Tokyo")
   endforeach()
 endfunction()
