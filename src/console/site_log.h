@@ -1,0 +1,45 @@
+#pragma once
+// The site log "zorvek_log.txt": one time-stamped line per event of the
+// sequence runner and the monitor, appended under the named mutex
+// "zorvek_log_mt" so several consoles on one site can write it, and rolled over
+// to "zorvek_log.bak" once it has reached 2 MiB. Headless: no Qt here.
+
+#include <cstddef>
+#include <string>
+
+class CVQM_PROG_INIFile;
+
+namespace console {
+
+inline constexpr const char* kSiteLogMutexName = "zorvek_log_mt";
+// A log that has reached this size is rolled over before the next line.
+inline constexpr long long kSiteLogRollOverSize = 2097152;
+// Longest line written, line end included.
+inline constexpr std::size_t kSiteLogLineLimit = 4095;
+
+// Fixed-width labels (11 bytes; the guide-message label 21), so columns line up.
+inline constexpr const char* kLabelTestItem = "ﾃｽﾄ項目    ";
+inline constexpr const char* kLabelSequenceLine = "ｼｰｹﾝｽﾌｧｲﾙ行";
+inline constexpr const char* kLabelErrorText = "ｴﾗｰ内容    ";
+inline constexpr const char* kLabelItemBefore = "ﾃｽﾄ項目－前";
+inline constexpr const char* kLabelMessageText = "ﾒｯｾｰｼﾞ内容 ";
+inline constexpr const char* kLabelItemAfter = "ﾃｽﾄ項目－後";
+inline constexpr const char* kLabelMemoryRead = "メモリ取得 ";
+inline constexpr const char* kLabelMemoryWrite = "メモリ設定 ";
+inline constexpr const char* kLabelGuideMessage = "ガイドメッセージ表示 ";
+
+// Takes the site log and backup paths from the INI model (later site changes
+// do not move the log) and opens the mutex. Lines written before are dropped.
+// Returns whether the mutex could be opened. `mutexName` is for tests.
+bool InitLog(const CVQM_PROG_INIFile& iniFile, const std::string& mutexName = kSiteLogMutexName);
+
+// Appends "yyyy/mm/dd  hh:mm:ss.mmm  label:[nnnn] message" with the message
+// formatted printf-style; a null format repeats the previous message. Too long
+// a line is cut on a character boundary. Reports nothing.
+void WriteLog(int lineNumber, const char* label, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+// Forgets the paths and closes the mutex, as before InitLog (for tests).
+void ResetLog();
+
+}  // namespace console

@@ -1,0 +1,554 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <utility>
+
+#include "platform/clock.h"
+#include "platform/cp932.h"
+#include "platform/numbers.h"
+
+namespace platform::files {
+namespace {
+
+// ---- CP932 names ---------------------------------------------------------------------------
+
+char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The characters of a CP932 text, each one or two bytes.
+std::vector<std::string_view> Characters(std::string_view text) {
+    std::vector<std::string_view> characters;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t length = cp932::CharLength(text, pos);
+        characters.push_back(text.substr(pos, length));
+        pos += length;
+    }
+    return characters;
+}
+
+// Equal characters; a single-byte character ignores ASCII case, a double-byte one never does.
+bool SameCharacter(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    if (a.size() == 1) return FoldAscii(a[0]) == FoldAscii(b[0]);
+    return a == b;
+}
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    const auto left = Characters(a);
+    const auto right = Characters(b);
+    if (left.size() != right.size()) return false;
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        if (!SameCharacter(left[i], right[i])) return false;
+    }
+    return true;
+}
+
+bool MatchCharacters(const std::vector<std::string_view>& name,
+                     const std::vector<std::string_view>& pattern) {
+    // Greedy wildcard matching with one backtrack point for the last '*'.
+    std::size_t n = 0, p = 0, starP = std::string::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == "*") {
+            starP = p++;
+            starN = n;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == "?" || SameCharacter(pattern[p], name[n]))) {
+            ++p;
+            ++n;
+        } else if (starP != std::string::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == "*") ++p;
+    return p == pattern.size();
+}
+
+// ---- system paths (UTF-8) ------------------------------------------------------------------
+
+bool LExists(const std::string& systemPath) {
+    struct stat status;
+    return lstat(systemPath.c_str(), &status) == 0;
+}
+
+bool IsFolderSys(const std::string& systemPath) {
+    struct stat status;
+    return stat(systemPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    if (folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+// Raw entry names of a folder, without "." and "..", sorted by bytes; empty when unreadable.
+std::vector<std::string> RawEntries(const std::string& systemFolder) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(systemFolder.empty() ? "." : systemFolder.c_str());
+    if (dir == nullptr) return names;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A path in both encodings, resolved component by component.
+struct ResolvedPath {
+    std::string system;
+    std::string cp932;
+};
+
+ResolvedPath Resolve(const std::string& path) {
+    ResolvedPath resolved{cp932::ToSystemName(path), path};
+    if (path.empty() || LExists(resolved.system)) return resolved;
+
+    resolved = {};
+    bool missing = false;  // once a folder is missing nothing below it can be found
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t slash = path.find('/', start);
+        if (slash == std::string::npos) slash = path.size();
+        const std::string component = path.substr(start, slash - start);
+        std::string systemName = cp932::ToSystemName(component);
+        std::string cp932Name = component;
+        const bool special = component.empty() || component == "." || component == "..";
+        if (!special && !missing && !LExists(resolved.system + systemName)) {
+            missing = true;
+            for (const std::string& entry : RawEntries(resolved.system)) {
+                const std::string entryCp932 = cp932::FromUtf8(entry);
+                if (EqualIgnoringAsciiCase(entryCp932, component)) {
+                    systemName = entry;
+                    cp932Name = entryCp932;
+                    missing = false;
+                    break;
+                }
+            }
+        }
+        resolved.system += systemName;
+        resolved.cp932 += cp932Name;
+        if (slash == path.size()) break;
+        resolved.system += '/';
+        resolved.cp932 += '/';
+        start = slash + 1;
+    }
+    return resolved;
+}
+
+// ---- copying and deleting at the system level ----------------------------------------------
+
+bool WriteAll(int descriptor, const char* data, std::size_t count) {
+    while (count > 0) {
+        const ssize_t written = write(descriptor, data, count);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        count -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool CopyFileSys(const std::string& from, const std::string& to) {
+    const int source = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (source < 0) return false;
+    struct stat sourceStatus;
+    if (fstat(source, &sourceStatus) != 0 || !S_ISREG(sourceStatus.st_mode)) {
+        close(source);
+        return false;
+    }
+    struct stat targetStatus;
+    if (stat(to.c_str(), &targetStatus) == 0 && targetStatus.st_dev == sourceStatus.st_dev &&
+        targetStatus.st_ino == sourceStatus.st_ino) {
+        close(source);  // copying a file onto itself would empty it
+        return false;
+    }
+    const int target =
+        open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, sourceStatus.st_mode & 0777);
+    if (target < 0) {
+        close(source);
+        return false;
+    }
+    bool ok = true;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = read(source, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        if (!WriteAll(target, buffer, static_cast<std::size_t>(got))) {
+            ok = false;
+            break;
+        }
+    }
+    const struct timespec times[2] = {sourceStatus.st_atim, sourceStatus.st_mtim};
+    if (ok && futimens(target, times) != 0) ok = false;
+    if (close(target) != 0) ok = false;
+    close(source);
+    return ok;
+}
+
+bool CopyEntrySys(const std::string& from, const std::string& to, const struct stat& skip);
+
+// Copies the entries of folder from into the existing folder to, never descending into skip.
+bool CopyContentsSys(const std::string& from, const std::string& to, const struct stat& skip) {
+    bool ok = true;
+    for (const std::string& name : RawEntries(from)) {
+        if (!CopyEntrySys(Join(from, name), Join(to, name), skip)) ok = false;
+    }
+    return ok;
+}
+
+bool CopyEntrySys(const std::string& from, const std::string& to, const struct stat& skip) {
+    struct stat status;
+    if (lstat(from.c_str(), &status) != 0) return false;
+    if (S_ISDIR(status.st_mode)) {
+        if (status.st_dev == skip.st_dev && status.st_ino == skip.st_ino) return true;
+        if (mkdir(to.c_str(), 0777) != 0 && !(errno == EEXIST && IsFolderSys(to))) return false;
+        return CopyContentsSys(from, to, skip);
+    }
+    if (S_ISLNK(status.st_mode)) {
+        std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
+        const ssize_t length = readlink(from.c_str(), target.data(), target.size());
+        if (length < 0) return false;
+        target.resize(static_cast<std::size_t>(length));
+        unlink(to.c_str());
+        return symlink(target.c_str(), to.c_str()) == 0;
+    }
+    if (S_ISREG(status.st_mode)) return CopyFileSys(from, to);
+    return false;  // devices, pipes and sockets are not copied
+}
+
+bool DeleteTreeSys(const std::string& path) {
+    struct stat status;
+    if (lstat(path.c_str(), &status) != 0) return false;
+    if (!S_ISDIR(status.st_mode)) return unlink(path.c_str()) == 0;
+    bool ok = true;
+    for (const std::string& name : RawEntries(path)) {
+        if (!DeleteTreeSys(Join(path, name))) ok = false;
+    }
+    return rmdir(path.c_str()) == 0 && ok;
+}
+
+// ---- trash ---------------------------------------------------------------------------------
+
+std::string TrashFolderSys() {
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome != nullptr && dataHome[0] == '/') return Join(dataHome, "Trash");
+    std::string home;
+    if (const char* variable = std::getenv("HOME"); variable != nullptr && variable[0] != '\0') {
+        home = variable;
+    } else if (const passwd* user = getpwuid(getuid()); user != nullptr && user->pw_dir) {
+        home = user->pw_dir;
+    }
+    return Join(home, ".local/share/Trash");
+}
+
+bool MakeChainSys(const std::string& systemPath, mode_t mode) {
+    for (std::size_t slash = systemPath.find('/', 1); slash != std::string::npos;
+         slash = systemPath.find('/', slash + 1)) {
+        mkdir(systemPath.substr(0, slash).c_str(), mode);
+    }
+    if (mkdir(systemPath.c_str(), mode) != 0 && errno != EEXIST) return false;
+    return IsFolderSys(systemPath);
+}
+
+// The absolute form of an existing path: its folder made canonical, its own name kept.
+std::string AbsolutePath(const std::string& systemPath) {
+    std::string path = systemPath;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    char* canonical = realpath(folder.c_str(), nullptr);
+    if (canonical == nullptr) return {};
+    std::string result = Join(canonical, name);
+    std::free(canonical);
+    return result;
+}
+
+std::string PercentEncode(const std::string& path) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                           (byte >= '0' && byte <= '9') || c == '/' || c == '-' || c == '_' ||
+                           c == '.' || c == '~';
+        if (plain) {
+            encoded += c;
+        } else {
+            encoded += '%';
+            encoded += kHex[byte >> 4];
+            encoded += kHex[byte & 15];
+        }
+    }
+    return encoded;
+}
+
+std::string TrashInfoText(const std::string& absolutePath) {
+    const LocalDateTime now = Now();
+    return "[Trash Info]\nPath=" + PercentEncode(absolutePath) + "\nDeletionDate=" +
+           Format("%04d-%02d-%02dT%02d:%02d:%02d", now.year, now.month, now.day, now.hour,
+                  now.minute, now.second) +
+           "\n";
+}
+
+// Reserves a name in the trash by creating its info file; returns the name, empty on failure.
+std::string ReserveTrashName(const std::string& trash, const std::string& baseName,
+                             const std::string& infoText) {
+    for (int number = 1; number < 10000; ++number) {
+        const std::string name = number == 1 ? baseName : baseName + "." + std::to_string(number);
+        const std::string infoPath = Join(trash, "info/" + name + ".trashinfo");
+        const int descriptor =
+            open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (descriptor < 0) {
+            if (errno == EEXIST) continue;
+            return {};
+        }
+        const bool written = WriteAll(descriptor, infoText.data(), infoText.size());
+        if (close(descriptor) != 0 || !written || LExists(Join(trash, "files/" + name))) {
+            unlink(infoPath.c_str());
+            if (!written) return {};
+            continue;
+        }
+        return name;
+    }
+    return {};
+}
+
+}  // namespace
+
+// ---- public functions ----------------------------------------------------------------------
+
+std::string SystemPath(const std::string& path) { return Resolve(path).system; }
+
+std::string ResolveCase(const std::string& path) { return Resolve(path).cp932; }
+
+Info GetInfo(const std::string& path) {
+    Info info;
+    struct stat status;
+    if (stat(SystemPath(path).c_str(), &status) != 0) return info;
+    if (S_ISREG(status.st_mode)) {
+        info.kind = Kind::File;
+    } else if (S_ISDIR(status.st_mode)) {
+        info.kind = Kind::Folder;
+    } else {
+        info.kind = Kind::Other;
+    }
+    info.size = static_cast<std::uint64_t>(status.st_size);
+    info.modifiedSeconds = status.st_mtim.tv_sec;
+    info.modifiedNanoseconds = static_cast<std::int32_t>(status.st_mtim.tv_nsec);
+    return info;
+}
+
+Kind GetKind(const std::string& path) { return GetInfo(path).kind; }
+
+bool Exists(const std::string& path) { return GetKind(path) != Kind::Missing; }
+
+bool IsFile(const std::string& path) { return GetKind(path) == Kind::File; }
+
+bool IsFolder(const std::string& path) { return GetKind(path) == Kind::Folder; }
+
+bool MakeFolder(const std::string& path) {
+    return !path.empty() && mkdir(SystemPath(path).c_str(), 0777) == 0;
+}
+
+bool MakeFolderChain(const std::string& path) {
+    if (path.empty()) return false;
+    return MakeChainSys(SystemPath(path), 0777);
+}
+
+bool Delete(const std::string& path) {
+    const std::string systemPath = SystemPath(path);
+    struct stat status;
+    if (path.empty() || lstat(systemPath.c_str(), &status) != 0) return false;
+    if (S_ISDIR(status.st_mode)) return rmdir(systemPath.c_str()) == 0;
+    return unlink(systemPath.c_str()) == 0;
+}
+
+bool DeleteTree(const std::string& path) {
+    return !path.empty() && DeleteTreeSys(SystemPath(path));
+}
+
+bool Rename(const std::string& from, const std::string& to) {
+    if (from.empty() || to.empty()) return false;
+    return rename(SystemPath(from).c_str(), SystemPath(to).c_str()) == 0;
+}
+
+bool CopyFile(const std::string& from, const std::string& to) {
+    if (from.empty() || to.empty()) return false;
+    return CopyFileSys(SystemPath(from), SystemPath(to));
+}
+
+bool CopyFolderContents(const std::string& from, const std::string& to) {
+    const std::string source = SystemPath(from);
+    const std::string target = SystemPath(to);
+    if (from.empty() || to.empty() || !IsFolderSys(source)) return false;
+    if (!MakeChainSys(target, 0777)) return false;
+    struct stat targetStatus;
+    if (stat(target.c_str(), &targetStatus) != 0) return false;
+    // The target may lie inside the source: never copy it into itself.
+    return CopyContentsSys(source, target, targetStatus);
+}
+
+std::string TrashFolder() { return cp932::FromUtf8(TrashFolderSys()); }
+
+bool MoveToTrash(const std::string& path) {
+    if (path.empty()) return false;
+    const std::string source = AbsolutePath(SystemPath(path));
+    if (source.empty() || !LExists(source)) return false;
+    const std::string trash = TrashFolderSys();
+    if (!MakeChainSys(Join(trash, "files"), 0700) || !MakeChainSys(Join(trash, "info"), 0700)) {
+        return false;
+    }
+    const std::string baseName = source.substr(source.rfind('/') + 1);
+    const std::string name = ReserveTrashName(trash, baseName, TrashInfoText(source));
+    if (name.empty()) return false;
+    const std::string infoPath = Join(trash, "info/" + name + ".trashinfo");
+    const std::string target = Join(trash, "files/" + name);
+    if (rename(source.c_str(), target.c_str()) == 0) return true;
+    if (errno == EXDEV) {
+        // Another file system: copy into the trash, then delete the original.
+        struct stat none {};
+        if (CopyEntrySys(source, target, none)) return DeleteTreeSys(source);
+        DeleteTreeSys(target);
+    }
+    unlink(infoPath.c_str());
+    return false;
+}
+
+bool MatchesPattern(const std::string& name, const std::string& pattern) {
+    const auto nameCharacters = Characters(name);
+    if (MatchCharacters(nameCharacters, Characters(pattern))) return true;
+    // A trailing ".*" also matches names without an extension, as Windows listings do.
+    const bool dotStar = pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0;
+    if (dotStar && name.find('.') == std::string::npos) {
+        return MatchCharacters(nameCharacters, Characters(pattern.substr(0, pattern.size() - 2)));
+    }
+    return false;
+}
+
+std::vector<std::string> List(const std::string& folder, const std::string& pattern,
+                              Entries which) {
+    std::vector<std::string> names;
+    const std::string systemFolder = SystemPath(folder);
+    for (const std::string& entry : RawEntries(systemFolder)) {
+        const std::string name = cp932::FromUtf8(entry);
+        if (!MatchesPattern(name, pattern)) continue;
+        const bool isFolder = IsFolderSys(Join(systemFolder, entry));
+        if (isFolder == (which == Entries::Folders)) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// ---- ExclusiveFile -------------------------------------------------------------------------
+
+ExclusiveFile::~ExclusiveFile() { Close(); }
+
+ExclusiveFile::ExclusiveFile(ExclusiveFile&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)) {}
+
+ExclusiveFile& ExclusiveFile::operator=(ExclusiveFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+        descriptor_ = std::exchange(other.descriptor_, -1);
+    }
+    return *this;
+}
+
+OpenResult ExclusiveFile::Open(const std::string& path, OpenMode mode) {
+    Close();
+    int flags = O_CLOEXEC;
+    switch (mode) {
+        case OpenMode::Read:
+            flags |= O_RDONLY;
+            break;
+        case OpenMode::ReadWrite:
+            flags |= O_RDWR;
+            break;
+        case OpenMode::CreateOrOpen:
+        case OpenMode::Truncate:
+            flags |= O_RDWR | O_CREAT;  // never O_TRUNC: another holder's file stays whole
+            break;
+    }
+    if (path.empty()) return OpenResult::Missing;
+    const int descriptor = open(SystemPath(path).c_str(), flags, 0666);
+    if (descriptor < 0) return errno == ENOENT ? OpenResult::Missing : OpenResult::Failed;
+    struct stat status;
+    if (fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
+        close(descriptor);
+        return OpenResult::Failed;
+    }
+    if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        close(descriptor);
+        return error == EWOULDBLOCK ? OpenResult::Locked : OpenResult::Failed;
+    }
+    if (mode == OpenMode::Truncate && ftruncate(descriptor, 0) != 0) {
+        close(descriptor);
+        return OpenResult::Failed;
+    }
+    descriptor_ = descriptor;
+    return OpenResult::Opened;
+}
+
+void ExclusiveFile::Close() {
+    if (descriptor_ >= 0) close(descriptor_);  // closing releases the lock
+    descriptor_ = -1;
+}
+
+std::uint64_t ExclusiveFile::Size() const {
+    struct stat status;
+    if (descriptor_ < 0 || fstat(descriptor_, &status) != 0) return 0;
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
+std::int64_t ExclusiveFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const {
+    if (descriptor_ < 0) return -1;
+    auto* bytes = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got =
+            pread(descriptor_, bytes + done, count - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return -1;
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<std::int64_t>(done);
+}
+
+bool ExclusiveFile::WriteAt(std::uint64_t offset, const void* data, std::size_t count) {
+    if (descriptor_ < 0) return false;
+    const auto* bytes = static_cast<const char*>(data);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t written =
+            pwrite(descriptor_, bytes + done, count - done, static_cast<off_t>(offset + done));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        done += static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+}  // namespace platform::files

@@ -1,0 +1,133 @@
+#include "platform/text_file.h"
+
+#include <sys/stat.h>
+
+#include "platform/files.h"
+
+namespace platform {
+
+// ---- TextFileWriter ------------------------------------------------------------------------
+
+TextFileWriter::~TextFileWriter() { Close(); }
+
+bool TextFileWriter::Open(const std::string& path, Mode mode, bool flushEachWrite) {
+    Close();
+    if (path.empty()) return false;
+    file_ = std::fopen(files::SystemPath(path).c_str(), mode == Mode::Append ? "ab" : "wb");
+    flushEachWrite_ = flushEachWrite;
+    return file_ != nullptr;
+}
+
+bool TextFileWriter::Write(std::string_view text) {
+    if (file_ == nullptr) return false;
+    bool ok = true;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t newline = text.find('\n', start);
+        const bool hasNewline = newline != std::string_view::npos;
+        if (!hasNewline) newline = text.size();
+        const std::size_t length = newline - start;
+        if (length > 0 && std::fwrite(text.data() + start, 1, length, file_) != length) ok = false;
+        if (hasNewline && std::fwrite("\r\n", 1, 2, file_) != 2) ok = false;
+        start = newline + 1;
+    }
+    if (flushEachWrite_ && std::fflush(file_) != 0) ok = false;
+    return ok;
+}
+
+bool TextFileWriter::WriteLine(std::string_view line) {
+    if (file_ == nullptr) return false;
+    const bool flushEachWrite = flushEachWrite_;
+    flushEachWrite_ = false;  // one flush for the whole line
+    bool ok = Write(line);
+    flushEachWrite_ = flushEachWrite;
+    return Write("\n") && ok;
+}
+
+bool TextFileWriter::Flush() { return file_ != nullptr && std::fflush(file_) == 0; }
+
+bool TextFileWriter::Close() {
+    if (file_ == nullptr) return true;
+    const bool ok = std::fclose(file_) == 0;
+    file_ = nullptr;
+    return ok;
+}
+
+std::uint64_t TextFileWriter::Size() {
+    struct stat status;
+    if (file_ == nullptr || std::fflush(file_) != 0 || fstat(fileno(file_), &status) != 0) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
+// ---- TextFileReader ------------------------------------------------------------------------
+
+TextFileReader::~TextFileReader() { Close(); }
+
+bool TextFileReader::Open(const std::string& path) {
+    Close();
+    if (path.empty()) return false;
+    file_ = std::fopen(files::SystemPath(path).c_str(), "rb");
+    return file_ != nullptr;
+}
+
+void TextFileReader::Close() {
+    if (file_ != nullptr) std::fclose(file_);
+    file_ = nullptr;
+    pending_ = kNoByte;
+}
+
+int TextFileReader::NextByte() {
+    int byte = pending_;
+    if (byte == kNoByte) {
+        byte = std::getc(file_);
+    } else {
+        pending_ = kNoByte;
+    }
+    if (byte != '\r') return byte;
+    const int next = std::getc(file_);
+    if (next == '\n') return '\n';
+    pending_ = next;  // a lone CR stays; what followed it comes next (a CR again included)
+    return byte;
+}
+
+bool TextFileReader::ReadLine(std::string& line, std::size_t maxBytes) {
+    line.clear();
+    if (file_ == nullptr) return false;
+    while (maxBytes == 0 || line.size() < maxBytes) {
+        const int byte = NextByte();
+        if (byte == EOF) break;
+        line.push_back(static_cast<char>(byte));
+        if (byte == '\n') break;
+    }
+    return !line.empty();
+}
+
+// ---- whole files ---------------------------------------------------------------------------
+
+std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t capacity) {
+    if (path.empty()) return std::nullopt;
+    std::FILE* file = std::fopen(files::SystemPath(path).c_str(), "rb");
+    if (file == nullptr) return std::nullopt;
+    std::string contents;
+    char buffer[65536];
+    bool ok = true;
+    while (capacity == 0 || contents.size() < capacity) {
+        std::size_t wanted = sizeof buffer;
+        if (capacity != 0 && capacity - contents.size() < wanted) {
+            wanted = capacity - contents.size();
+        }
+        const std::size_t got = std::fread(buffer, 1, wanted, file);
+        contents.append(buffer, got);
+        if (got < wanted) {
+            ok = !std::ferror(file);
+            break;
+        }
+    }
+    std::fclose(file);
+    if (!ok) return std::nullopt;
+    return contents;
+}
+
+}  // namespace platform

@@ -1,0 +1,81 @@
+#pragma once
+
+// Text files the way Windows text mode wrote and read them: written lines end
+// in CR LF, read lines end in LF (a CR before LF is dropped, a lone CR is kept).
+// Contents are CP932 bytes and pass through untouched; paths are CP932.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Writes a text file, turning every LF into CR LF.
+class TextFileWriter {
+  public:
+    // Whether Open empties an existing file or appends to it.
+    enum class Mode { Truncate, Append };
+
+    TextFileWriter() = default;
+    ~TextFileWriter();
+    TextFileWriter(const TextFileWriter&) = delete;
+    TextFileWriter& operator=(const TextFileWriter&) = delete;
+
+    // Opens (creating when missing) path; with flushEachWrite every Write and WriteLine reaches
+    // the file before it returns. False when the file cannot be opened.
+    bool Open(const std::string& path, Mode mode, bool flushEachWrite = false);
+    // Writes text, each LF as CR LF; false on a write failure or while closed.
+    bool Write(std::string_view text);
+    // Writes line followed by CR LF.
+    bool WriteLine(std::string_view line);
+    // Writes out what is buffered; false on failure.
+    bool Flush();
+    // Flushes and closes; false when the last bytes could not be written. Safe while closed.
+    bool Close();
+    // True while a file is open.
+    bool IsOpen() const { return file_ != nullptr; }
+    // Length of the file in bytes including what is buffered, 0 while closed.
+    std::uint64_t Size();
+
+  private:
+    std::FILE* file_ = nullptr;
+    bool flushEachWrite_ = false;
+};
+
+// Reads a text file line by line.
+class TextFileReader {
+  public:
+    TextFileReader() = default;
+    ~TextFileReader();
+    TextFileReader(const TextFileReader&) = delete;
+    TextFileReader& operator=(const TextFileReader&) = delete;
+
+    // Opens path for reading; false when it cannot be opened.
+    bool Open(const std::string& path);
+    // Closes the file; safe while closed.
+    void Close();
+    // True while a file is open.
+    bool IsOpen() const { return file_ != nullptr; }
+    // Next line with its LF (the last line of a file may lack it), CR LF read as LF. With a
+    // maxBytes above 0 at most maxBytes bytes are returned and the rest of a longer line comes
+    // with the next calls, as reads into a buffer of maxBytes + 1 bytes split it. False at the
+    // end of the file (line is then empty) or while closed.
+    bool ReadLine(std::string& line, std::size_t maxBytes = 0);
+
+  private:
+    // Next byte after CR LF translation, or EOF.
+    int NextByte();
+
+    std::FILE* file_ = nullptr;
+    static constexpr int kNoByte = -2;
+    int pending_ = kNoByte;  // a byte read ahead after a lone CR
+};
+
+// Contents of the file at path, untranslated, at most capacity bytes of it (capacity 0: the whole
+// file); nothing when the file cannot be opened or read.
+std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t capacity = 0);
+
+}  // namespace platform

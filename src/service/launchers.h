@@ -1,0 +1,47 @@
+#pragma once
+// Handing documents, workbooks and programs to what is installed on the
+// machine. Documents open with xdg-open; programs start from an argument vector,
+// never through a shell. Nothing started is waited for or tracked.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace service {
+
+// A program and its arguments; element 0 names the program.
+using CommandLine = std::vector<std::string>;
+
+// True when the status of `path` can be read (a file or a folder).
+bool FileExists(const std::string& path);
+
+// Opens the first existing of `basePath` with ".pdf", ".docx", ".doc"; else nothing.
+void OpenManualDocument(const std::string& basePath);
+// Opens `path` when it exists; else nothing.
+void OpenIfExists(const std::string& path);
+// Opens the first existing of `path` with ".xlsm", ".xlsx", ".xls"; else `path` itself.
+void OpenWorkbook(const std::string& path);
+// Opens the first existing of `path` with ".xlsm", ".xlsx", ".xls"; else nothing.
+void OpenWorkbookIfExists(const std::string& path);
+
+// Starts the program without waiting and without a report; true when it started.
+bool StartProcess(const CommandLine& command);
+// Starts the program; a failure to start is shown in a message box and gives
+// false, a started program gives true.
+bool RunCommand(const CommandLine& command);
+
+// How a document or folder is handed to the desktop (xdg-open). Tests replace
+// it to see what would be opened; an empty opener restores xdg-open.
+using DocumentOpener = std::function<void(const std::string& path)>;
+void SetDocumentOpener(DocumentOpener opener);
+
+// The candidate names of `path` for the given extensions (".pdf", ...): the
+// path less its own extension, followed by each of them, in order.
+std::vector<std::string> CandidateNames(const std::string& path,
+                                        const std::vector<std::string>& extensions);
+
+// The command as it is shown to the user: every argument in double quotes,
+// separated by one blank.
+std::string DisplayCommandLine(const CommandLine& command);
+
+}  // namespace service

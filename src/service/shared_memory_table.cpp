@@ -1,0 +1,163 @@
+#include "service/shared_memory_table.h"
+
+#include <cstdio>
+#include <new>
+
+#include "service/debug_log.h"
+
+namespace service {
+
+std::string MakeNumberedLabel(int number, const std::string& text) {
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "【%03d】", number);
+    return prefix + text;
+}
+
+}  // namespace service
+
+using service::DefinitionHeader;
+using service::DefinitionRecords;
+
+namespace {
+
+constexpr int kSlotTakenMessage = 3;
+constexpr int kNoObjectMessage = 4;
+constexpr int kCannotOpenMessage = 5;
+
+bool IsRecordIndex(int index) {
+    return index >= 0 && index < static_cast<int>(service::kDefinitionRecordCount);
+}
+
+}  // namespace
+
+CSharedMem_Table::~CSharedMem_Table() { CloseAll(); }
+
+int CSharedMem_Table::LoadSharedMemDefinitions(const std::string& path) {
+    std::vector<std::byte> image(service::kDefinitionFileSize, std::byte{0});
+    if (service::ReadFileToBuffer(path, image, service::kDefinitionFileSize) == 0) {
+        return 0;
+    }
+    service::DecodeSharedMemDefinitions(image, DefinitionHeader, DefinitionRecords);
+    return 1;
+}
+
+int CSharedMem_Table::CreateAll() {
+    const int used = service::UsedDefinitionRecordCount();
+    for (int i = 0; i < used; ++i) {
+        const service::SharedMemDefinitionRecord& record =
+            DefinitionRecords[static_cast<std::size_t>(i)];
+        if (Create(static_cast<int>(DefinitionHeader.NameMode), i, record.MappingName, record.Size,
+                   record.MutexName) == 0) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int CSharedMem_Table::Create(int nameMode, int recordIndex, const std::string& mappingName,
+                             std::uint32_t size, const std::string& mutexName) {
+    if (!IsRecordIndex(recordIndex)) {
+        return 0;
+    }
+    const auto slot = static_cast<std::size_t>(recordIndex);
+    if (Objects[slot]) {
+        service::LogMessage(kSlotTakenMessage);
+        return 0;
+    }
+    Objects[slot].reset(new (std::nothrow) CSharedMem_Class(mappingName, mutexName, size));
+    if (!Objects[slot]) {
+        service::LogMessage(kNoObjectMessage);
+        return 0;
+    }
+    // A memory this process creates starts zeroed; one the target system holds keeps its data.
+    Views[slot] = Objects[slot]->Open(nameMode, DefinitionRecords[slot].PreferredAddress, 1);
+    if (Views[slot] == nullptr) {
+        service::LogMessage(kCannotOpenMessage);
+        Objects[slot].reset();
+        return 0;
+    }
+    return 1;
+}
+
+void CSharedMem_Table::CloseAll() {
+    for (std::size_t slot = 0; slot < Objects.size(); ++slot) {
+        if (Objects[slot]) {
+            Objects[slot]->Close();
+            Objects[slot].reset();
+            // A view address is not kept past its object: nothing may reach an unmapped view.
+            Views[slot] = nullptr;
+        }
+    }
+}
+
+service::SharedMemMatch CSharedMem_Table::FindEx(const std::string& name) const {
+    service::SharedMemMatch match;
+    match.OtherName = name;
+    const int used = service::UsedDefinitionRecordCount();
+    for (int i = 0; i < used; ++i) {
+        const auto slot = static_cast<std::size_t>(i);
+        const service::SharedMemDefinitionRecord& record = DefinitionRecords[slot];
+        if (record.DisplayName == name) {
+            match.OtherName = record.DefName;
+        } else if (record.DefName == name) {
+            match.OtherName = record.DisplayName;
+        } else {
+            continue;
+        }
+        match.RecordIndex = i;
+        match.RecordNumber = i + 1;
+        match.Size = record.Size;
+        match.View = Objects[slot] ? Views[slot] : nullptr;
+        break;
+    }
+    return match;
+}
+
+void* CSharedMem_Table::Find(const std::string& name, std::uint32_t* size, std::string* otherName,
+                             int* recordNumber) const {
+    service::SharedMemMatch match = FindEx(name);
+    if (size != nullptr) {
+        *size = match.Size;
+    }
+    if (otherName != nullptr) {
+        *otherName = std::move(match.OtherName);
+    }
+    if (recordNumber != nullptr && match.Found()) {
+        *recordNumber = match.RecordNumber;
+    }
+    return match.View;
+}
+
+void CSharedMem_Table::GetNumberedNameByDefName(const std::string& defName,
+                                                std::string& result) const {
+    const int used = service::UsedDefinitionRecordCount();
+    for (int i = 0; i < used; ++i) {
+        const service::SharedMemDefinitionRecord& record =
+            DefinitionRecords[static_cast<std::size_t>(i)];
+        if (record.DefName == defName) {
+            result = service::MakeNumberedLabel(i + 1, record.DisplayName);
+            return;
+        }
+    }
+}
+
+std::vector<std::string> CSharedMem_Table::NumberedLabels() const {
+    std::vector<std::string> labels;
+    const int used = service::UsedDefinitionRecordCount();
+    for (int i = 0; i < used; ++i) {
+        labels.push_back(service::MakeNumberedLabel(
+            i + 1, DefinitionRecords[static_cast<std::size_t>(i)].DisplayName));
+    }
+    return labels;
+}
+
+void CSharedMem_Table::FillSharedMemCombo(int recordIndex,
+                                          service::NumberedListTarget& list) const {
+    list.Clear();
+    const std::vector<std::string> labels = NumberedLabels();
+    for (const std::string& label : labels) {
+        list.Add(label);
+    }
+    const bool listed = recordIndex >= 0 && recordIndex < static_cast<int>(labels.size());
+    list.Select(listed ? recordIndex : -1);
+}

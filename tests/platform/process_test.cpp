@@ -1,0 +1,178 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::StartProgram;
+using platform::StartResult;
+
+// What the recording helper reports about the way it was started.
+struct Record {
+    std::string sessionId;
+    std::string openDescriptors;
+    std::vector<std::string> arguments;
+};
+
+class ProcessTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zorvek_process_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        const char* path = std::getenv("PATH");
+        savedPath_ = path != nullptr ? path : "";
+        fifo_ = folder_ + "/record";
+        ASSERT_EQ(::mkfifo(fifo_.c_str(), 0600), 0);
+        ::setenv("ZORVEK_RECORD_TO", fifo_.c_str(), 1);
+        // Opened before the program starts, so the helper's open for writing never waits.
+        reader_ = ::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader_, 0);
+    }
+    void TearDown() override {
+        ::close(reader_);
+        ::setenv("PATH", savedPath_.c_str(), 1);
+        ::unsetenv("ZORVEK_RECORD_TO");
+        std::filesystem::remove_all(folder_);
+    }
+
+    // Puts a folder holding the helper under the given name first in PATH.
+    void InstallHelperInPath(const std::string& name) {
+        std::filesystem::create_directory(folder_ + "/path");
+        std::filesystem::create_symlink(ZORVEK_RECORD_ARGUMENTS, folder_ + "/path/" + name);
+        ::setenv("PATH", (folder_ + "/path:" + savedPath_).c_str(), 1);
+    }
+
+    void MakeFile(const std::string& name, const std::string& content, mode_t mode) {
+        std::ofstream(folder_ + "/" + name) << content;
+        ASSERT_EQ(::chmod((folder_ + "/" + name).c_str(), mode), 0);
+    }
+
+    // Waits (at most 10 s, in case the helper never runs) for the helper's complete record.
+    std::optional<Record> ReadRecord() {
+        std::string data;
+        for (;;) {
+            pollfd event{reader_, POLLIN, 0};
+            if (::poll(&event, 1, 10000) <= 0) {
+                return std::nullopt;
+            }
+            char buffer[4096];
+            ssize_t count = ::read(reader_, buffer, sizeof buffer);
+            if (count > 0) {
+                data.append(buffer, static_cast<std::size_t>(count));
+            } else if (count == 0 && (!data.empty() || (event.revents & POLLHUP))) {
+                break;
+            }
+        }
+        std::vector<std::string> fields;
+        for (std::size_t begin = 0; begin < data.size();) {
+            std::size_t end = data.find('\0', begin);
+            fields.push_back(data.substr(begin, end - begin));
+            begin = end + 1;
+        }
+        if (fields.size() < 2) {
+            return std::nullopt;
+        }
+        return Record{fields[0], fields[1], {fields.begin() + 2, fields.end()}};
+    }
+
+    static bool HasNoChildLeft() {
+        return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
+    }
+
+    std::string folder_;
+    std::string savedPath_;
+    std::string fifo_;
+    int reader_ = -1;
+};
+
+TEST_F(ProcessTest, ArgumentsArriveUnchangedOneEachWithoutAShell) {
+    const std::vector<std::string> arguments = {
+        ZORVEK_RECORD_ARGUMENTS,
+        "/tmp/a folder/with blanks.txt",
+        "\"double\" 'single'",
+        "$HOME $(id) `id`",
+        "a;b && c | d > e",
+        "back\\slash *",
+        "",
+        "\x93\xfa\x96\x7b.txt",  // CP932
+    };
+    std::vector<std::string> expected = arguments;
+    expected.back() = "\xe6\x97\xa5\xe6\x9c\xac.txt";  // the same name in UTF-8
+
+    // A descriptor opened without O_CLOEXEC must still not reach the child.
+    int leaky = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(leaky, 0);
+    StartResult result = StartProgram(arguments);
+    ::close(leaky);
+    ASSERT_EQ(result, StartResult::Started);
+    EXPECT_TRUE(HasNoChildLeft()) << "the caller must not have to reap anything";
+
+    std::optional<Record> record = ReadRecord();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->arguments, expected);
+    EXPECT_EQ(record->openDescriptors, "fds=");
+    EXPECT_NE(record->sessionId, "sid=" + std::to_string(::getsid(0))) << "not detached";
+}
+
+TEST_F(ProcessTest, FindsAPlainProgramNameInPath) {
+    InstallHelperInPath("zorvek-recorder");
+    ASSERT_EQ(StartProgram({"zorvek-recorder", "one argument"}), StartResult::Started);
+    std::optional<Record> record = ReadRecord();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->arguments, (std::vector<std::string>{"zorvek-recorder", "one argument"}));
+}
+
+TEST_F(ProcessTest, OpensDocumentsWithXdgOpenResolvingTheNamesCase) {
+    InstallHelperInPath("xdg-open");
+    MakeFile("Site Manual.PDF", "%PDF", 0644);
+    ASSERT_EQ(platform::OpenWithDesktop(folder_ + "/site manual.pdf"), StartResult::Started);
+    std::optional<Record> record = ReadRecord();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->arguments,
+              (std::vector<std::string>{"xdg-open", folder_ + "/Site Manual.PDF"}));
+}
+
+TEST_F(ProcessTest, TellsWhyAProgramCouldNotStart) {
+    MakeFile("plain.txt", "text\n", 0644);
+    MakeFile("garbage", "neither a program nor a script\n", 0755);
+    std::filesystem::create_directory(folder_ + "/path");
+    std::ofstream(folder_ + "/path/not-executable") << "text\n";
+    ::setenv("PATH", (folder_ + "/path:" + savedPath_).c_str(), 1);
+
+    const struct {
+        std::vector<std::string> arguments;
+        StartResult expected;
+    } cases[] = {
+        {{"zorvek-no-such-program"}, StartResult::ProgramNotFound},
+        {{""}, StartResult::ProgramNotFound},
+        {{folder_ + "/missing"}, StartResult::ProgramNotFound},
+        {{folder_ + "/no/such/folder/program"}, StartResult::PathNotFound},
+        {{folder_ + "/plain.txt/program"}, StartResult::PathNotFound},
+        {{folder_ + "/plain.txt"}, StartResult::NotExecutable},
+        {{folder_ + "/garbage"}, StartResult::NotExecutable},
+        {{folder_}, StartResult::NotExecutable},
+        {{"not-executable"}, StartResult::NotExecutable},
+        {{}, StartResult::Failed},
+    };
+    for (const auto& c : cases) {
+        std::string shown = c.arguments.empty() ? "(none)" : c.arguments.front();
+        EXPECT_EQ(StartProgram(c.arguments), c.expected) << shown;
+    }
+    EXPECT_TRUE(HasNoChildLeft());
+}
+
+}  // namespace

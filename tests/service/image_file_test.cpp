@@ -1,0 +1,629 @@
+#include "service/image_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "service/debug_log.h"
+#include "service/fake_user_interface.h"
+
+namespace service {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Sequence(std::size_t size, std::uint8_t first) {
+    Bytes bytes(size);
+    std::iota(bytes.begin(), bytes.end(), first);
+    return bytes;
+}
+
+// A temporary installation: bin (the current folder, as for the console),
+// log (where the debug log lands) and img (the images).
+class ImageFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() /
+                ("image_file_test_" + std::to_string(::getpid()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(root_ / "bin");
+        fs::create_directories(root_ / "log");
+        fs::create_directories(root_ / "img");
+        previousFolder_ = fs::current_path();
+        fs::current_path(root_ / "bin");
+    }
+    void TearDown() override {
+        CloseDebugLogs();
+        fs::current_path(previousFolder_);
+        fs::remove_all(root_);
+    }
+
+    std::string Img(const std::string& name) const { return (root_ / "img" / name).string(); }
+
+    static void WriteBytes(const std::string& path, const Bytes& bytes) {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
+    static Bytes ReadBytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static void WriteRecord(const std::string& path, const ImageRecord& record) {
+        ImageRecordBytes bytes = EncodeImageRecord(record);
+        WriteBytes(path, Bytes(bytes.begin(), bytes.end()));
+    }
+    std::string DebugLog() const {
+        CloseDebugLogs();
+        std::ifstream in(root_ / "log" / "Oskerd_Log.log", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // The texts of the message boxes shown so far.
+    std::vector<std::string> Shown(const char* kind = "ok") const {
+        std::vector<std::string> texts;
+        for (const auto& shown : ui_.shown) {
+            if (shown.kind == kind) texts.push_back(shown.text);
+        }
+        return texts;
+    }
+
+    static ImageRecord NewRecord(std::uint32_t relative, std::uint32_t range) {
+        ImageRecord record;
+        record.MemoryName = "SHM_A";
+        record.MemorySize = 64;
+        record.RelativeAddress = relative;
+        record.RangeSize = range;
+        record.MaskPattern = kImageMaskPattern;
+        return record;
+    }
+
+    fs::path root_;
+    fs::path previousFolder_;
+    testing_support::FakeUserInterface ui_;
+};
+
+const std::string kReadError =
+    "(0224) 共有メモリ読み込み時、ファイルアクセスエラーが発生しました。";
+const std::string kWriteError =
+    "(0225) 共有メモリ書き込み時、ファイルアクセスエラーが発生しました。";
+
+// ---- Record format ----------------------------------------------------------
+
+TEST(ImageRecordFormat, FieldsLieAtTheirOffsetsLittleEndian) {
+    ImageRecord record;
+    record.MemoryName = "SHM_A";
+    record.SavedAddress = 0x01020304;
+    record.MemorySize = 0x11121314;
+    record.RelativeAddress = 0x21222324;
+    record.RangeSize = 0x31323334;
+    record.Reserved80 = 0x41424344;
+    record.PositionKind = 2;
+    record.HeaderSize = 0x51525354;
+    record.RecordSize = 0x61626364;
+    record.BytePosition = 0x0102030405060708ull;
+    record.RecordNumber = 0x71727374;
+    record.Reserved108 = 0x81828384;
+    record.MaskPattern = kImageMaskPattern;
+    record.DataFileName = "block.dat";
+
+    ImageRecordBytes bytes = EncodeImageRecord(record);
+    auto at = [&](std::size_t offset, std::size_t size) {
+        return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+                     bytes.begin() + static_cast<std::ptrdiff_t>(offset + size));
+    };
+    EXPECT_EQ(at(0, 6), (Bytes{'S', 'H', 'M', '_', 'A', 0}));
+    EXPECT_EQ(at(64, 4), (Bytes{0x04, 0x03, 0x02, 0x01}));
+    EXPECT_EQ(at(68, 4), (Bytes{0x14, 0x13, 0x12, 0x11}));
+    EXPECT_EQ(at(72, 4), (Bytes{0x24, 0x23, 0x22, 0x21}));
+    EXPECT_EQ(at(76, 4), (Bytes{0x34, 0x33, 0x32, 0x31}));
+    EXPECT_EQ(at(80, 4), (Bytes{0x44, 0x43, 0x42, 0x41}));
+    EXPECT_EQ(at(84, 4), (Bytes{2, 0, 0, 0}));
+    EXPECT_EQ(at(88, 4), (Bytes{0x54, 0x53, 0x52, 0x51}));
+    EXPECT_EQ(at(92, 4), (Bytes{0x64, 0x63, 0x62, 0x61}));
+    EXPECT_EQ(at(96, 8), (Bytes{8, 7, 6, 5, 4, 3, 2, 1}));
+    EXPECT_EQ(at(104, 4), (Bytes{0x74, 0x73, 0x72, 0x71}));
+    EXPECT_EQ(at(108, 4), (Bytes{0x84, 0x83, 0x82, 0x81}));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bytes[112])), "ZORVEKImage_ptn");
+    EXPECT_EQ(bytes[127], 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bytes[128])), "block.dat");
+
+    EXPECT_EQ(DecodeImageRecord(bytes), record);
+    EXPECT_TRUE(HasImageMask(record));
+}
+
+TEST(ImageRecordFormat, TextsStayInsideTheirFields) {
+    // Unterminated texts that fill their fields must not run into the next field.
+    ImageRecordBytes bytes{};
+    std::fill_n(bytes.begin(), 64, 'N');
+    bytes[64] = 'X';
+    std::fill_n(bytes.begin() + 112, 16, 'M');
+    std::fill_n(bytes.begin() + 128, 128, 'F');
+    ImageRecord record = DecodeImageRecord(bytes);
+    EXPECT_EQ(record.MemoryName, std::string(64, 'N'));
+    EXPECT_EQ(record.MaskPattern, std::string(16, 'M'));
+    EXPECT_EQ(record.DataFileName, std::string(128, 'F'));
+    EXPECT_FALSE(HasImageMask(record));
+
+    // Encoding keeps a NUL in each field and cuts on a character boundary.
+    record.MemoryName = std::string(62, 'n') + "表";
+    ImageRecordBytes encoded = EncodeImageRecord(record);
+    EXPECT_EQ(encoded[62], 0);
+    EXPECT_EQ(encoded[63], 0);
+    EXPECT_EQ(encoded[64], 'X');  // SavedAddress, untouched by the name
+    EXPECT_EQ(DecodeImageRecord(encoded).MemoryName, std::string(62, 'n'));
+    EXPECT_EQ(DecodeImageRecord(encoded).DataFileName, std::string(127, 'F'));
+
+    // A short byte source counts as zeros.
+    EXPECT_EQ(DecodeImageRecord(std::span<const std::uint8_t>(bytes.data(), 10)).MemoryName,
+              std::string(10, 'N'));
+}
+
+TEST(ImageRecordFormat, DataFileNameMustBeBare) {
+    for (const char* name : {"", "block.dat", "表.bin", "a.b.bin"}) {
+        EXPECT_TRUE(IsBareDataFileName(name)) << name;
+    }
+    for (const char* name : {"../block.dat", "sub/block.dat", "sub\\block.dat", "..", "a..b"}) {
+        EXPECT_FALSE(IsBareDataFileName(name)) << name;
+    }
+}
+
+struct NameCase {
+    const char* path;
+    std::uint32_t kind;
+    std::uint64_t bytePosition;
+    std::uint32_t recordNumber;
+};
+
+TEST(ImageRecordFormat, PositionInNameWinsWhenItsSuffixMatchesTheKind) {
+    const NameCase cases[] = {
+        {"/img/x-00000000-RP.mng", 2, 77, 1},  // record 0 counts as record 1
+        {"/img/x-00000003-RP.mng", 2, 77, 3},
+        {"/img/x-00000000-BP.mng", 1, 0, 9},
+        {"/img/x-00001234-BP.mng", 1, 1234, 9},
+        {"/img/x- 0000012-BP.mng", 1, 12, 9},  // read like %d: leading blanks
+        {"/img/x-00000005-BP.mng", 2, 77, 9},  // suffix of the other kind
+        {"/img/x-00000005-RP.mng", 1, 77, 9},
+        {"/img/x-00000005-bp.mng", 1, 77, 9},  // exact case only
+        {"/img/x-00000005-BP.mng", 0, 77, 9},
+        {"/img/x-ABCDEFGH-BP.mng", 1, 1, 9},  // no number reads as 1
+        {"/img/x-12-BP.mng", 1, 77, 9},       // not eight characters
+        {"-BP.mng", 1, 77, 9},
+    };
+    for (const auto& c : cases) {
+        ImageRecord record;
+        record.PositionKind = c.kind;
+        record.BytePosition = 77;
+        record.RecordNumber = 9;
+        ApplyPositionInName(c.path, record);
+        EXPECT_EQ(record.BytePosition, c.bytePosition) << c.path;
+        EXPECT_EQ(record.RecordNumber, c.recordNumber) << c.path;
+    }
+}
+
+TEST(ImageRecordFormat, DataOffsetFollowsTheKind) {
+    ImageRecord record;
+    record.HeaderSize = 100;
+    record.RecordSize = 0x80000000u;
+    record.RecordNumber = 3;
+    record.PositionKind = 2;
+    EXPECT_EQ(ImageDataOffset(record, 5), 100u + 2ull * 0x80000000u);  // 64-bit arithmetic
+    record.RecordNumber = 0;
+    EXPECT_EQ(ImageDataOffset(record, 5), 100u);
+    record.PositionKind = 1;
+    EXPECT_EQ(ImageDataOffset(record, 0x100000000ull), 0x100000000ull);
+    record.PositionKind = 7;
+    EXPECT_EQ(ImageDataOffset(record, 5), 0u);
+}
+
+// ---- Reading the management file ----------------------------------------------
+
+TEST_F(ImageFileTest, ManagementReadFillsTheRecordAndAppliesTheName) {
+    ImageRecord stored = NewRecord(8, 16);
+    stored.PositionKind = kImageRecordPosition;
+    stored.RecordNumber = 1;
+    stored.DataFileName = "blocks.dat";
+    std::string path = Img("pattern-00000003-RP.mng");
+    WriteRecord(path, stored);
+
+    ImageRecord record;
+    EXPECT_EQ(ReadImageFile(false, path, record), ImageReadResult::Read);
+    ImageRecord expected = stored;
+    expected.RecordNumber = 3;
+    EXPECT_EQ(record, expected);
+    EXPECT_TRUE(ui_.shown.empty());
+}
+
+TEST_F(ImageFileTest, ShortManagementFileKeepsTheRestOfTheRecord) {
+    ImageRecord stored = NewRecord(8, 16);
+    ImageRecordBytes bytes = EncodeImageRecord(stored);
+    std::string path = Img("short.mng");
+    WriteBytes(path, Bytes(bytes.begin(), bytes.begin() + 80));  // up to RangeSize
+
+    ImageRecord record;
+    record.PositionKind = 2;
+    record.RecordSize = 512;
+    record.DataFileName = "kept.dat";
+    EXPECT_EQ(ReadImageFile(false, path, record), ImageReadResult::Read);
+    EXPECT_EQ(record.MemoryName, "SHM_A");
+    EXPECT_EQ(record.RangeSize, 16u);
+    EXPECT_EQ(record.PositionKind, 2u);
+    EXPECT_EQ(record.RecordSize, 512u);
+    EXPECT_EQ(record.DataFileName, "kept.dat");
+
+    // maxBytes limits the read as well.
+    ImageRecord limited;
+    EXPECT_EQ(ReadImageFile(false, path, limited, 64), ImageReadResult::Read);
+    EXPECT_EQ(limited.MemoryName, "SHM_A");
+    EXPECT_EQ(limited.MemorySize, 0u);
+}
+
+TEST_F(ImageFileTest, ManagementReadFailures) {
+    std::string missing = Img("missing.mng");
+    ImageRecord record;
+    EXPECT_EQ(ReadImageFile(true, missing, record), ImageReadResult::NotRead);
+    EXPECT_TRUE(ui_.shown.empty());
+    EXPECT_EQ(ReadImageFile(false, missing, record), ImageReadResult::NotRead);
+    EXPECT_EQ(Shown(), std::vector<std::string>{"共有メモリイメージ管理ファイルがありません。\n(" +
+                                                missing + ")"});
+
+    // A record whose data file name leads out of the img folder is refused.
+    ImageRecord escaping = NewRecord(0, 4);
+    escaping.DataFileName = "../bin/zorvek";
+    std::string path = Img("escaping.mng");
+    WriteRecord(path, escaping);
+    ImageRecord untouched = NewRecord(1, 2);
+    record = untouched;
+    EXPECT_EQ(ReadImageFile(false, path, record), ImageReadResult::NotRead);
+    EXPECT_EQ(record, untouched);
+    EXPECT_EQ(Shown().back(), kReadError);
+}
+
+TEST_F(ImageFileTest, LockedManagementFileIsAFileErrorLoggedAlsoWhenQuiet) {
+    std::string path = Img("held.mng");
+    WriteRecord(path, NewRecord(0, 4));
+    platform::files::ExclusiveFile holder;
+    ASSERT_EQ(holder.Open(path, platform::files::OpenMode::Read),
+              platform::files::OpenResult::Opened);
+
+    ImageRecord record;
+    EXPECT_EQ(ReadImageFile(true, path, record), ImageReadResult::NotRead);
+    EXPECT_TRUE(ui_.shown.empty());
+    EXPECT_NE(DebugLog().find("Oskerd     :" + kReadError), std::string::npos);
+    EXPECT_EQ(ReadImageFile(false, path, record), ImageReadResult::NotRead);
+    EXPECT_EQ(Shown(), std::vector<std::string>{kReadError});
+}
+
+// ---- Reading image data ---------------------------------------------------------
+
+TEST_F(ImageFileTest, DataReadTakesTheRangeFromItsPosition) {
+    std::string path = Img("data.bin");
+    WriteBytes(path, Sequence(64, 0));
+    struct Case {
+        std::uint32_t kind;
+        std::uint64_t bytePosition;
+        std::uint32_t recordNumber;
+        std::uint32_t range;
+        std::uint32_t maxBytes;
+        Bytes expected;
+    };
+    const Case cases[] = {
+        {0, 40, 0, 4, 4, {0, 1, 2, 3}},      // kind 0: offset 0
+        {0, 0, 0, 4, 0, {0, 1, 2, 3}},       // longer file: exactly the range
+        {1, 40, 0, 3, 3, {40, 41, 42}},      // kind 1: the position passed in
+        {2, 0, 3, 2, 2, {26, 27}},           // kind 2: 10 + (3 - 1) * 8
+        {2, 0, 0, 2, 2, {10, 11}},           // record 0 counts as 1
+        {1, 60, 0, 0, 0, {60, 61, 62, 63}},  // no range, no limit: to the end
+        {1, 50, 0, 0, 2, {50, 51}},          // no range: maxBytes
+    };
+    for (const auto& c : cases) {
+        ImageRecord record;
+        record.PositionKind = c.kind;
+        record.HeaderSize = 10;
+        record.RecordSize = 8;
+        record.RecordNumber = c.recordNumber;
+        record.RangeSize = c.range;
+        Bytes destination(8, 0xEE);
+        EXPECT_EQ(ReadImageFile(false, path, destination, c.bytePosition, record, c.maxBytes),
+                  ImageReadResult::Read);
+        Bytes expected = c.expected;
+        expected.resize(8, 0xEE);
+        EXPECT_EQ(destination, expected) << c.kind << " " << c.bytePosition;
+    }
+    EXPECT_TRUE(ui_.shown.empty());
+}
+
+TEST_F(ImageFileTest, DataReadNeverWritesPastItsDestination) {
+    std::string path = Img("data.bin");
+    WriteBytes(path, Sequence(64, 0));
+    ImageRecord record = NewRecord(0, 32);
+    Bytes memory(8, 0xEE);
+    std::span<std::uint8_t> room(memory.data(), 4);
+    EXPECT_EQ(ReadImageFile(false, path, room, 0, record, 32), ImageReadResult::Read);
+    EXPECT_EQ(memory, (Bytes{0, 1, 2, 3, 0xEE, 0xEE, 0xEE, 0xEE}));
+}
+
+TEST_F(ImageFileTest, ShortDataFileIsReadAsFarAsItGoes) {
+    std::string path = Img("short.bin");
+    WriteBytes(path, Sequence(6, 1));
+    ImageRecord record = NewRecord(0, 10);
+
+    Bytes destination(10, 0);
+    EXPECT_EQ(ReadImageFile(false, path, destination, 0, record, 10), ImageReadResult::Read);
+    EXPECT_EQ(destination, (Bytes{1, 2, 3, 4, 5, 6, 0, 0, 0, 0}));
+    EXPECT_EQ(Shown(),
+              std::vector<std::string>{
+                  "共有メモリイメージファイル読み込みサイズが共有メモリサイズより小さいです"
+                  "。\n\n共有メモリイメージファイル読み込みサイズ分のみ読み込みます。\n\n共"
+                  "有メモリ読み込みエリアサイズ　　　　　　：10 (byte)\n\n共有メモリイメー"
+                  "ジファイル読み込みサイズ：6 (byte)"});
+
+    ui_.shown.clear();
+    Bytes quietDestination(10, 0);
+    EXPECT_EQ(ReadImageFile(true, path, quietDestination, 0, record, 10),
+              ImageReadResult::ShortRead);
+    EXPECT_EQ(quietDestination, destination);
+    EXPECT_TRUE(ui_.shown.empty());
+}
+
+TEST_F(ImageFileTest, ShortReadOfRecordsCountsRecordsWhenThereIsARecordSize) {
+    std::string path = Img("records.bin");
+    WriteBytes(path, Sequence(20, 0));
+    ImageRecord record = NewRecord(0, 16);
+    record.PositionKind = kImageRecordPosition;
+    record.HeaderSize = 8;
+    record.RecordSize = 4;
+    record.RecordNumber = 1;
+    Bytes destination(16, 0);
+    EXPECT_EQ(ReadImageFile(false, path, destination, 0, record, 16), ImageReadResult::Read);
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_NE(Shown()[0].find("：16 (byte) = 4 (レコード)"), std::string::npos);
+    EXPECT_NE(Shown()[0].find("：12 (byte) = 3 (レコード)"), std::string::npos);
+
+    // Without a record size the plain form is shown (no division by zero).
+    ui_.shown.clear();
+    record.RecordSize = 0;
+    EXPECT_EQ(ReadImageFile(false, path, destination, 0, record, 16), ImageReadResult::Read);
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_EQ(Shown()[0].find("レコード"), std::string::npos);
+    EXPECT_NE(Shown()[0].find("：16 (byte)\n"), std::string::npos);
+    EXPECT_NE(Shown()[0].find("：12 (byte)"), std::string::npos);
+}
+
+TEST_F(ImageFileTest, DataReadFailuresLeaveTheDestinationAlone) {
+    std::string path = Img("data.bin");
+    WriteBytes(path, Sequence(16, 0));
+    ImageRecord record = NewRecord(0, 4);
+    record.PositionKind = kImageBytePosition;
+    Bytes destination(4, 0xEE);
+    const Bytes untouched = destination;
+
+    // At the end of the file there is no data.
+    EXPECT_EQ(ReadImageFile(true, path, destination, 16, record, 4), ImageReadResult::NotRead);
+    EXPECT_TRUE(ui_.shown.empty());
+    EXPECT_EQ(ReadImageFile(false, path, destination, 16, record, 4), ImageReadResult::NotRead);
+    EXPECT_EQ(Shown(), std::vector<std::string>{
+                           "共有メモリイメージファイル読み込み位置にデータがありません。\n\n共有メ"
+                           "モリイメージファイルサイズ　　　　　：16 (byte)\n\n共有メモリイメージフ"
+                           "ァイル読み込み位置：16 (byte)"});
+
+    ui_.shown.clear();
+    std::string missing = Img("missing.bin");
+    EXPECT_EQ(ReadImageFile(false, missing, destination, 0, record, 4), ImageReadResult::NotRead);
+    EXPECT_EQ(Shown(), std::vector<std::string>{"共有メモリイメージファイルがありません。\n(" +
+                                                missing + ")"});
+
+    ui_.shown.clear();
+    platform::files::ExclusiveFile holder;
+    ASSERT_EQ(holder.Open(path, platform::files::OpenMode::Read),
+              platform::files::OpenResult::Opened);
+    EXPECT_EQ(ReadImageFile(false, path, destination, 0, record, 4), ImageReadResult::NotRead);
+    EXPECT_EQ(Shown(), std::vector<std::string>{kReadError});
+    EXPECT_NE(DebugLog().find(kReadError), std::string::npos);
+    EXPECT_EQ(destination, untouched);
+}
+
+// ---- Writing ------------------------------------------------------------------------
+
+TEST_F(ImageFileTest, NewImageWritesDataAndRecord) {
+    Bytes memory = Sequence(32, 100);
+    ImageRecord record = NewRecord(4, 8);
+    std::string management = Img("new.mng");
+    std::string data = Img("new.bin");
+    EXPECT_EQ(WriteImageFile(ImageWritePart::DataAndRecord, management, data, memory, record),
+              ImageWriteResult::Written);
+    EXPECT_EQ(ReadBytes(data), Sequence(8, 104));
+    EXPECT_EQ(DecodeImageRecord(ReadBytes(management)), record);
+    EXPECT_EQ(ReadBytes(management).size(), 256u);
+    EXPECT_TRUE(ui_.shown.empty());  // nothing to overwrite, nothing asked
+
+    // Read back into another memory: the same bytes at the same place.
+    ImageRecord readBack;
+    ASSERT_EQ(ReadImageFile(false, management, readBack), ImageReadResult::Read);
+    Bytes other(32, 0);
+    std::span<std::uint8_t> target(other.data() + readBack.RelativeAddress,
+                                   other.size() - readBack.RelativeAddress);
+    EXPECT_EQ(
+        ReadImageFile(false, data, target, readBack.BytePosition, readBack, readBack.RangeSize),
+        ImageReadResult::Read);
+    EXPECT_TRUE(std::equal(other.begin() + 4, other.begin() + 12, memory.begin() + 4));
+}
+
+TEST_F(ImageFileTest, OverwritingAsksFirst) {
+    std::string management = Img("old.mng");
+    std::string data = Img("old.bin");
+    ImageRecord oldRecord = NewRecord(0, 2);
+    WriteRecord(management, oldRecord);
+    WriteBytes(data, Bytes(12, 0x55));
+    Bytes memory = Sequence(16, 1);
+    ImageRecord record = NewRecord(0, 4);
+
+    ui_.answers = {false};
+    EXPECT_EQ(WriteImageFile(ImageWritePart::DataAndRecord, management, data, memory, record),
+              ImageWriteResult::Declined);
+    ASSERT_EQ(Shown("yesno").size(), 1u);
+    EXPECT_EQ(Shown("yesno")[0],
+              "指定した共有イメージファイルは既に存在します。\n上書きしてもいいですか？");
+    EXPECT_EQ(ReadBytes(data), Bytes(12, 0x55));
+    EXPECT_EQ(DecodeImageRecord(ReadBytes(management)), oldRecord);
+
+    // A kind-0 image over a longer data file keeps the bytes beyond the range.
+    ui_.answers = {true};
+    EXPECT_EQ(WriteImageFile(ImageWritePart::DataAndRecord, management, data, memory, record),
+              ImageWriteResult::Written);
+    EXPECT_EQ(ReadBytes(data), (Bytes{1, 2, 3, 4, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55}));
+    EXPECT_EQ(DecodeImageRecord(ReadBytes(management)), record);
+}
+
+TEST_F(ImageFileTest, RecordPositionFromTheNameIsUsedForSavingAndLoading) {
+    std::string management = Img("pattern-00000003-RP.mng");
+    std::string data = Img("blocks.dat");
+    WriteBytes(data, Bytes(40, 0));
+    ImageRecord record = NewRecord(0, 4);
+    record.PositionKind = kImageRecordPosition;
+    record.HeaderSize = 8;
+    record.RecordSize = 8;
+    record.RecordNumber = 1;
+    record.DataFileName = "blocks.dat";
+    Bytes memory = {9, 8, 7, 6};
+
+    ui_.answers = {true};
+    EXPECT_EQ(WriteImageFile(ImageWritePart::DataAndRecord, management, data, memory, record),
+              ImageWriteResult::Written);
+    EXPECT_EQ(record.RecordNumber, 3u);
+    Bytes file = ReadBytes(data);
+    ASSERT_EQ(file.size(), 40u);  // a positioned write never extends the file
+    EXPECT_EQ(Bytes(file.begin() + 24, file.begin() + 28), memory);
+    EXPECT_EQ(std::count(file.begin(), file.end(), 0), 36);
+
+    ImageRecord loaded;
+    ASSERT_EQ(ReadImageFile(false, management, loaded), ImageReadResult::Read);
+    Bytes destination(4, 0);
+    EXPECT_EQ(ReadImageFile(false, data, destination, loaded.BytePosition, loaded, 4),
+              ImageReadResult::Read);
+    EXPECT_EQ(destination, memory);
+}
+
+TEST_F(ImageFileTest, PositionedWriteOnlyOverwritesExistingBytes) {
+    std::string management = Img("pos.mng");
+    std::string data = Img("pos.dat");
+    WriteBytes(data, Bytes(10, 0));
+    Bytes memory = Sequence(8, 1);
+    ImageRecord record = NewRecord(0, 8);
+    record.PositionKind = kImageBytePosition;
+
+    // Position at the end: nothing written, the old record stays.
+    ImageRecord oldRecord = NewRecord(3, 3);
+    WriteRecord(management, oldRecord);
+    record.BytePosition = 10;
+    ui_.answers = {true};
+    EXPECT_EQ(WriteImageFile(ImageWritePart::DataAndRecord, management, data, memory, record),
+              ImageWriteResult::NoDataAtPosition);
+    EXPECT_EQ(Shown().back(),
+              "共有メモリイメージファイル書き込み位置にデータがありません。\n共有メモリイメージ"
+              "ファイル書き込み位置：10 (byte)\n共有メモリイメージファイルサイズ　　　　　：10 "
+              "(byte)");
+    EXPECT_EQ(ReadBytes(data), Bytes(10, 0));
+    EXPECT_EQ(DecodeImageRecord(ReadBytes(management)), oldRecord);
+
+    // Position 6 leaves room for 4 of the 8 bytes.
+    ui_.shown.clear();
+    record.BytePosition = 6;
+    ui_.answers = {true};
+    EXPECT_EQ(WriteImageFile(ImageWritePart::DataAndRecord, management, data, memory, record),
+              ImageWriteResult::Written);
+    EXPECT_EQ(Shown(),
+              std::vector<std::string>{
+                  "共有メモリイメージファイル書き込みサイズが共有メモリサイズより小さいです"
+                  "。\n共有メモリイメージファイル書き込みサイズのみデータを書き込みます。\n"
+                  "共有メモリイメージファイル書き込みサイズ：4 (byte)\n共有メモリ書き込み"
+                  "エリアサイズ　　　　　　：8 (byte)"});
+    EXPECT_EQ(ReadBytes(data), (Bytes{0, 0, 0, 0, 0, 0, 1, 2, 3, 4}));
+    EXPECT_EQ(DecodeImageRecord(ReadBytes(management)), record);
+}
+
+TEST_F(ImageFileTest, WriteFailuresAreShownAndKeepTheOldRecord) {
+    std::string management = Img("fail.mng");
+    std::string data = Img("fail.bin");
+    ImageRecord oldRecord = NewRecord(1, 1);
+    WriteRecord(management, oldRecord);
+    WriteBytes(data, Bytes(4, 0x55));
+    Bytes memory = Sequence(8, 1);
+    ImageRecord record = NewRecord(0, 4);
+
+    // The data file is held by another program.
+    {
+        platform::files::ExclusiveFile holder;
+        ASSERT_EQ(holder.Open(data, platform::files::OpenMode::Read),
+                  platform::files::OpenResult::Opened);
+        ui_.answers = {true};
+        EXPECT_EQ(WriteImageFile(ImageWritePart::DataAndRecord, management, data, memory, record),
+                  ImageWriteResult::FileError);
+        EXPECT_EQ(Shown(), std::vector<std::string>{kWriteError});
+        EXPECT_NE(DebugLog().find(kWriteError), std::string::npos);
+        EXPECT_EQ(DecodeImageRecord(ReadBytes(management)), oldRecord);
+    }
+
+    // The management file is held: the data went out, the record did not.
+    {
+        ui_.shown.clear();
+        platform::files::ExclusiveFile holder;
+        ASSERT_EQ(holder.Open(management, platform::files::OpenMode::Read),
+                  platform::files::OpenResult::Opened);
+        ui_.answers = {true};
+        EXPECT_EQ(WriteImageFile(ImageWritePart::DataAndRecord, management, data, memory, record),
+                  ImageWriteResult::FileError);
+        EXPECT_EQ(Shown(), std::vector<std::string>{kWriteError});
+        EXPECT_EQ(ReadBytes(data), (Bytes{1, 2, 3, 4}));
+        EXPECT_EQ(DecodeImageRecord(ReadBytes(management)), oldRecord);
+    }
+
+    // The temporary file cannot be made: the old record stays whole.
+    {
+        ui_.shown.clear();
+        fs::create_directory(management + "." + std::to_string(::getpid()) + ".tmp");
+        EXPECT_EQ(WriteImageFile(ImageWritePart::RecordOnly, management, data, memory, record),
+                  ImageWriteResult::FileError);
+        EXPECT_EQ(Shown(), std::vector<std::string>{kWriteError});
+        EXPECT_EQ(DecodeImageRecord(ReadBytes(management)), oldRecord);
+    }
+}
+
+TEST_F(ImageFileTest, RangeOutsideTheMemoryIsRefusedBeforeAnyFileIsTouched) {
+    std::string management = Img("range.mng");
+    std::string data = Img("range.bin");
+    Bytes memory(16, 1);
+    ImageRecord record = NewRecord(12, 8);
+    EXPECT_EQ(WriteImageFile(ImageWritePart::DataAndRecord, management, data, memory, record),
+              ImageWriteResult::FileError);
+    EXPECT_EQ(Shown(), std::vector<std::string>{kWriteError});
+    EXPECT_FALSE(fs::exists(data));
+    EXPECT_FALSE(fs::exists(management));
+}
+
+TEST_F(ImageFileTest, RecordOnlyLeavesTheDataFileAndWritesTheGivenBytes) {
+    std::string management = Img("only.mng");
+    std::string data = Img("only.bin");
+    WriteBytes(data, Bytes(4, 0x55));
+    ImageRecord record = NewRecord(0, 4);
+    EXPECT_EQ(WriteImageFile(ImageWritePart::RecordOnly, management, data, {}, record, 100),
+              ImageWriteResult::Written);
+    EXPECT_TRUE(ui_.shown.empty());
+    EXPECT_EQ(ReadBytes(data), Bytes(4, 0x55));
+    Bytes written = ReadBytes(management);
+    ASSERT_EQ(written.size(), 100u);
+    EXPECT_EQ(DecodeImageRecord(written).RangeSize, 4u);
+    // No temporary file is left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "img"), fs::directory_iterator()), 2);
+}
+
+}  // namespace
+}  // namespace service

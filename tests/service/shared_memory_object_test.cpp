@@ -1,0 +1,213 @@
+#include "service/shared_memory_object.h"
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/named_mutex.h"
+#include "platform/shared_memory.h"
+#include "scratch_folder.h"
+
+namespace {
+
+using platform::NamedMutex;
+using platform::SharedMemory;
+using testing_support::UniqueObjectName;
+
+class SharedMemObjectTest : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        SharedMemory::Remove(mapping_);
+        NamedMutex::Remove(mutex_);
+    }
+
+    static char* Bytes(void* view) { return static_cast<char*>(view); }
+
+    const std::string mapping_ = UniqueObjectName("shm");
+    const std::string mutex_ = UniqueObjectName("mtx");
+};
+
+TEST_F(SharedMemObjectTest, FirstObjectCreatesZeroedMemoryAndSecondAttachesToIt) {
+    CSharedMem_Class first(mapping_, mutex_, 4096);
+    char* view = Bytes(first.Open(0, 0, 1));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(first.IsCreator(), 1);
+    EXPECT_EQ(first.IsOpen, 1);
+    EXPECT_EQ(static_cast<char*>(first.ViewEnd) - view, 4096);
+    EXPECT_EQ(std::vector<char>(view, view + 4096), std::vector<char>(4096, 0));
+    std::strcpy(view + 10, "console");
+
+    CSharedMem_Class second(mapping_, mutex_, 4096);
+    char* other = Bytes(second.Open(2, 0, 1));
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(second.IsCreator(), 0);
+    EXPECT_STREQ(other + 10, "console");
+}
+
+TEST_F(SharedMemObjectTest, MemoryTheTargetMadeFirstKeepsItsContents) {
+    SharedMemory target;
+    ASSERT_EQ(target.Open(mapping_, 8192), platform::SharedMemoryResult::Created);
+    std::memset(target.View(), 0x5A, 8192);
+
+    CSharedMem_Class object(mapping_, mutex_, 8192);
+    char* view = Bytes(object.Open(0, 0, 1));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(object.IsCreator(), 0);
+    EXPECT_EQ(std::vector<char>(view, view + 8192), std::vector<char>(8192, 0x5A));
+}
+
+TEST_F(SharedMemObjectTest, ExistingMemorySmallerThanTheSizeIsRefusedAndLeavesNothingOpen) {
+    SharedMemory target;
+    ASSERT_EQ(target.Open(mapping_, 4096), platform::SharedMemoryResult::Created);
+
+    CSharedMem_Class object(mapping_, mutex_, 8192);
+    EXPECT_EQ(object.Open(0, 0, 1), nullptr);
+    EXPECT_EQ(object.LastMapResult(), platform::SharedMemoryResult::TooSmall);
+    EXPECT_EQ(object.IsOpen, 0);
+    EXPECT_EQ(object.ViewBase, nullptr);
+    EXPECT_EQ(object.Close(), -1);
+    char byte = 0;
+    EXPECT_EQ(object.Read(&byte, target.View(), 1), -1);
+}
+
+TEST_F(SharedMemObjectTest, OpenAndCloseFollowTheObjectsState) {
+    CSharedMem_Class never(mapping_, mutex_, 4096);
+    EXPECT_EQ(never.Close(), -1);
+
+    CSharedMem_Class empty(mapping_, mutex_, 0);
+    EXPECT_EQ(empty.Open(0, 0, 1), nullptr);
+
+    CSharedMem_Class object(mapping_, mutex_, 4096);
+    char* view = Bytes(object.Open(0, 0, 1));
+    ASSERT_NE(view, nullptr);
+    view[0] = 7;
+    EXPECT_EQ(object.Open(0, 0, 1), nullptr) << "open twice";
+    EXPECT_EQ(object.IsOpen, 1);
+    EXPECT_EQ(object.Close(), 0);
+    EXPECT_EQ(object.IsOpen, 0);
+    EXPECT_EQ(object.IsClosed, 1);
+    EXPECT_EQ(object.Close(), -1);
+
+    // Reopening attaches to the memory that stayed.
+    view = Bytes(object.Open(0, 0, 1));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(object.IsCreator(), 0);
+    EXPECT_EQ(view[0], 7);
+    EXPECT_EQ(object.IsClosed, 0);
+}
+
+TEST_F(SharedMemObjectTest, EmptyNamesBecomeTheDefaultsAndLongNamesAreCut) {
+    CSharedMem_Class defaults("", "", 16);
+    EXPECT_EQ(defaults.MappingName, "DEFAULT_SHM");
+    EXPECT_EQ(defaults.MutexName, "DEFAULT_MTX");
+    CSharedMem_Class longNames(std::string(300, 'm'), std::string(300, 'x'), 16);
+    EXPECT_EQ(longNames.MappingName, std::string(259, 'm'));
+    EXPECT_EQ(longNames.MutexName, std::string(259, 'x'));
+}
+
+TEST_F(SharedMemObjectTest, PreferredAddressIsUsedWhenFreeAndRefusedWhenTaken) {
+    // Find a free range below 4 GiB, as the definition file's 32-bit address requires.
+    const std::uintptr_t address = 0x30000000;
+    void* probe = ::mmap(reinterpret_cast<void*>(address), 4096, PROT_NONE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+    if (probe != reinterpret_cast<void*>(address)) {
+        GTEST_SKIP() << "address range not available";
+    }
+    CSharedMem_Class taken(mapping_, mutex_, 4096);
+    EXPECT_EQ(taken.Open(0, address, 1), nullptr);
+    EXPECT_EQ(taken.LastMapResult(), platform::SharedMemoryResult::AddressTaken);
+    ::munmap(probe, 4096);
+
+    CSharedMem_Class placed(mapping_, mutex_, 4096);
+    EXPECT_EQ(placed.Open(0, address, 1), reinterpret_cast<void*>(address));
+}
+
+class SharedMemCopyTest : public SharedMemObjectTest {
+  protected:
+    void SetUp() override {
+        view_ = Bytes(object_.Open(0, 0, 1));
+        ASSERT_NE(view_, nullptr);
+    }
+    CSharedMem_Class object_{mapping_, mutex_, 64};
+    char* view_ = nullptr;
+};
+
+TEST_F(SharedMemCopyTest, CopiesOnlyRangesThatLieWhollyInsideTheView) {
+    using Copy = int (CSharedMem_Class::*)(void*, const void*, std::uint32_t);
+    struct Case {
+        const char* name;
+        Copy copy;
+        bool intoView;  // the view is the destination (else the source)
+        std::ptrdiff_t offset;
+        std::uint32_t length;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"Write whole view", &CSharedMem_Class::Write, true, 0, 64, 0},
+        {"Write tail", &CSharedMem_Class::Write, true, 60, 4, 0},
+        {"Write past the end", &CSharedMem_Class::Write, true, 60, 8, -1},
+        {"Write size + 1", &CSharedMem_Class::Write, true, 0, 65, -1},
+        {"Write before the view", &CSharedMem_Class::Write, true, -4, 4, -1},
+        {"WriteLocked past the end", &CSharedMem_Class::WriteLocked, true, 63, 2, -1},
+        {"WriteLocked tail", &CSharedMem_Class::WriteLocked, true, 56, 8, 0},
+        {"Read past the end", &CSharedMem_Class::Read, false, 32, 33, -1},
+        {"Read tail", &CSharedMem_Class::Read, false, 32, 32, 0},
+        {"ReadLocked past the end", &CSharedMem_Class::ReadLocked, false, 64, 1, -1},
+        {"ReadLocked at the end, empty", &CSharedMem_Class::ReadLocked, false, 64, 0, 0},
+        {"ReadLocked head", &CSharedMem_Class::ReadLocked, false, 0, 16, 0},
+    };
+    for (const Case& c : cases) {
+        std::memset(view_, 'v', 64);
+        std::vector<char> outside(200, 'o');
+        const std::uintptr_t viewSide = reinterpret_cast<std::uintptr_t>(view_) + c.offset;
+        void* destination = c.intoView ? reinterpret_cast<void*>(viewSide) : outside.data();
+        const void* source = c.intoView ? static_cast<const void*>(outside.data())
+                                        : reinterpret_cast<const void*>(viewSide);
+        EXPECT_EQ((object_.*c.copy)(destination, source, c.length), c.expected) << c.name;
+        if (c.expected != 0) {
+            EXPECT_EQ(std::string(view_, 64), std::string(64, 'v')) << c.name;
+            EXPECT_EQ(std::string(outside.data(), outside.size()), std::string(outside.size(), 'o'))
+                << c.name;
+        } else if (c.intoView) {
+            EXPECT_EQ(std::string(view_ + c.offset, c.length), std::string(c.length, 'o'))
+                << c.name;
+        } else {
+            EXPECT_EQ(std::string(outside.data(), c.length), std::string(c.length, 'v')) << c.name;
+        }
+    }
+}
+
+TEST_F(SharedMemCopyTest, WriteNeedsAWritableObjectAndEveryCopyNeedsAddresses) {
+    const char data[4] = {'a', 'b', 'c', 'd'};
+    object_.SetReadOnly();
+    EXPECT_EQ(object_.Write(view_, data, 4), -1);
+    EXPECT_EQ(view_[0], 0);
+    object_.SetWritable();
+    EXPECT_EQ(object_.Write(view_, data, 4), 0);
+    EXPECT_EQ(std::string(view_, 4), "abcd");
+
+    char out[4] = {};
+    EXPECT_EQ(object_.Read(nullptr, view_, 4), -1);
+    EXPECT_EQ(object_.Read(out, nullptr, 4), -1);
+    EXPECT_EQ(object_.WriteLocked(nullptr, data, 4), -1);
+    object_.Close();
+    EXPECT_EQ(object_.Read(out, data, 4), -1) << "closed";
+}
+
+TEST_F(SharedMemCopyTest, LockedCopiesReleaseTheMutexAfterwards) {
+    const char data[4] = {'w', 'x', 'y', 'z'};
+    char out[4] = {};
+    ASSERT_EQ(object_.WriteLocked(view_, data, 4), 0);
+    ASSERT_EQ(object_.ReadLocked(out, view_, 4), 0);
+    EXPECT_EQ(std::string(out, 4), "wxyz");
+
+    NamedMutex target;
+    ASSERT_TRUE(target.Open(mutex_));
+    EXPECT_TRUE(target.TryLock()) << "the mutex is still held";
+    target.Release();
+}
+
+}  // namespace

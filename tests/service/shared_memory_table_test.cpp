@@ -1,0 +1,238 @@
+#include "service/shared_memory_table.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/named_mutex.h"
+#include "platform/shared_memory.h"
+#include "scratch_folder.h"
+#include "service/debug_log.h"
+
+namespace service {
+namespace {
+
+using platform::NamedMutex;
+using platform::SharedMemory;
+using testing_support::ReadFileBytes;
+using testing_support::ScratchInstallation;
+using testing_support::UniqueObjectName;
+using testing_support::WriteFileBytes;
+
+struct MemorySpec {
+    std::string displayName;
+    std::string defName;
+    std::uint32_t size = 4096;
+    std::uint32_t inUse = 1;
+};
+
+class SharedMemTableTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        CloseDebugLogs();
+        ClearSharedMemDefinitions();
+    }
+    void TearDown() override {
+        table_.CloseAll();
+        for (const SharedMemDefinitionRecord& record : written_) {
+            SharedMemory::Remove(record.MappingName);
+            NamedMutex::Remove(record.MutexName);
+        }
+        ClearSharedMemDefinitions();
+        CloseDebugLogs();
+    }
+
+    // Writes a definition file with one record per spec (unique object names) and loads it.
+    void Load(const std::vector<MemorySpec>& specs) {
+        SharedMemDefinitionHeader header;
+        SharedMemDefinitionRecords records;
+        for (std::size_t i = 0; i < specs.size(); ++i) {
+            SharedMemDefinitionRecord& record = records[i];
+            record.InUse = specs[i].inUse;
+            record.MappingName = UniqueObjectName("table_shm");
+            record.MutexName = UniqueObjectName("table_mtx");
+            record.Size = specs[i].size;
+            record.DisplayName = specs[i].displayName;
+            record.DefName = specs[i].defName;
+            written_.push_back(record);
+        }
+        const std::vector<std::byte> image = EncodeSharedMemDefinitions(header, records);
+        ASSERT_FALSE(image.empty());
+        const std::string path = install_.Path(kDefinitionFileName);
+        WriteFileBytes(path,
+                       std::string(reinterpret_cast<const char*>(image.data()), image.size()));
+        ASSERT_EQ(table_.LoadSharedMemDefinitions(path), 1);
+    }
+
+    std::string MappingName(int index) const {
+        return written_[static_cast<std::size_t>(index)].MappingName;
+    }
+    std::string Oskerd() const { return ReadFileBytes(install_.LogFolder() / "Oskerd_Log.log"); }
+
+    ScratchInstallation install_{"shared_memory_table_test"};
+    CSharedMem_Table table_;
+    std::vector<SharedMemDefinitionRecord> written_;
+};
+
+TEST_F(SharedMemTableTest, LoadFillsTheProcessCopyAndAFailedLoadKeepsIt) {
+    Load({{"一", "one"}, {"二", "two"}, {"三", "three"}});
+    EXPECT_EQ(UsedDefinitionRecordCount(), 3);
+    EXPECT_EQ(DefinitionRecords[1].DisplayName, "二");
+
+    const std::string missing = install_.Path("map/SharedMem_Define.dat");
+    EXPECT_EQ(table_.LoadSharedMemDefinitions(missing), 0);
+    EXPECT_EQ(UsedDefinitionRecordCount(), 3);
+    EXPECT_NE(Oskerd().find("(0135) "), std::string::npos);
+    EXPECT_NE(Oskerd().find(missing), std::string::npos);
+}
+
+TEST_F(SharedMemTableTest, CreateAllOpensOnlyTheRecordsBeforeTheFirstUnusedOne) {
+    Load({{"A", "a"}, {"B", "b"}, {"C", "c", 4096, 0}, {"D", "d"}});
+    ASSERT_EQ(table_.CreateAll(), 1);
+    EXPECT_NE(table_.Views[0], nullptr);
+    EXPECT_NE(table_.Views[1], nullptr);
+    EXPECT_EQ(table_.Objects[2], nullptr);
+    EXPECT_EQ(table_.Objects[3], nullptr);
+    EXPECT_FALSE(SharedMemory::Remove(MappingName(3))) << "record 4 must not be opened";
+    EXPECT_EQ(table_.NumberedLabels(), (std::vector<std::string>{"【001】A", "【002】B"}));
+    EXPECT_FALSE(table_.FindEx("D").Found());
+    EXPECT_FALSE(table_.FindEx("d").Found());
+}
+
+TEST_F(SharedMemTableTest, CreatedMemoryStartsZeroedAndAttachedMemoryKeepsItsContents) {
+    Load({{"made by target", "t"}, {"made by console", "c"}});
+    SharedMemory target;
+    ASSERT_EQ(target.Open(MappingName(0), 4096), platform::SharedMemoryResult::Created);
+    std::memset(target.View(), 0x11, 4096);
+
+    ASSERT_EQ(table_.CreateAll(), 1);
+    EXPECT_EQ(table_.Objects[0]->IsCreator(), 0);
+    EXPECT_EQ(std::string(static_cast<char*>(table_.Views[0]), 4096), std::string(4096, 0x11));
+    EXPECT_EQ(table_.Objects[1]->IsCreator(), 1);
+    EXPECT_EQ(std::string(static_cast<char*>(table_.Views[1]), 4096), std::string(4096, 0));
+}
+
+TEST_F(SharedMemTableTest, FirstFailureStopsCreateAllAndEmptiesItsSlot) {
+    Load({{"A", "a"}, {"B", "b", 8192}, {"C", "c"}});
+    SharedMemory tooSmall;
+    ASSERT_EQ(tooSmall.Open(MappingName(1), 4096), platform::SharedMemoryResult::Created);
+
+    EXPECT_EQ(table_.CreateAll(), 0);
+    EXPECT_NE(table_.Views[0], nullptr) << "earlier memories stay open";
+    EXPECT_EQ(table_.Objects[1], nullptr);
+    EXPECT_EQ(table_.Views[1], nullptr);
+    EXPECT_EQ(table_.Objects[2], nullptr);
+    EXPECT_FALSE(SharedMemory::Remove(MappingName(2))) << "later records are not tried";
+    EXPECT_NE(Oskerd().find("Oskerd     :(0005) 共有メモリオブジェクトのアタッチに失敗しました。"),
+              std::string::npos);
+
+    // Defined but not opened is told apart from not defined.
+    const SharedMemMatch match = table_.FindEx("B");
+    EXPECT_TRUE(match.Found());
+    EXPECT_FALSE(match.IsOpen());
+    EXPECT_EQ(match.Size, 8192u);
+}
+
+TEST_F(SharedMemTableTest, CreateOnATakenSlotFailsAndKeepsTheObject) {
+    Load({{"A", "a"}});
+    ASSERT_EQ(table_.CreateAll(), 1);
+    CSharedMem_Class* before = table_.Objects[0].get();
+    void* view = table_.Views[0];
+    EXPECT_EQ(table_.Create(0, 0, MappingName(0), 4096, "x"), 0);
+    EXPECT_EQ(table_.Objects[0].get(), before);
+    EXPECT_EQ(table_.Views[0], view);
+    EXPECT_NE(Oskerd().find("(0003) 共有メモリオブジェクトを先に解放してください。"),
+              std::string::npos);
+}
+
+TEST_F(SharedMemTableTest, CloseAllReleasesTheObjectsButNotTheMemories) {
+    Load({{"A", "a"}});
+    ASSERT_EQ(table_.CreateAll(), 1);
+    static_cast<char*>(table_.Views[0])[5] = 42;
+    table_.CloseAll();
+    EXPECT_EQ(table_.Objects[0], nullptr);
+    EXPECT_EQ(table_.Views[0], nullptr);
+    EXPECT_EQ(table_.Find("A", nullptr, nullptr, nullptr), nullptr);
+
+    ASSERT_EQ(table_.CreateAll(), 1);
+    EXPECT_EQ(table_.Objects[0]->IsCreator(), 0);
+    EXPECT_EQ(static_cast<char*>(table_.Views[0])[5], 42);
+}
+
+TEST_F(SharedMemTableTest, FindMatchesDisplayOrDefNameInRecordOrder) {
+    Load({{"M1", "d1", 100},
+          {"M2", "d2", 200},
+          {"M3", "shared", 300},
+          {"M4", "d4", 400},
+          {"M5", "d5", 500},
+          {"shared", "d6", 600},
+          {"same", "same", 700}});
+    ASSERT_EQ(table_.CreateAll(), 1);
+    struct Case {
+        std::string name;
+        int number;
+        std::uint32_t size;
+        std::string otherName;
+    };
+    const std::vector<Case> cases = {
+        {"M2", 2, 200, "d2"},      // display name gives the def name
+        {"d4", 4, 400, "M4"},      // def name gives the display name
+        {"shared", 3, 300, "M3"},  // an earlier record's def name wins
+        {"same", 7, 700, "same"},  // display name tested first within one record
+    };
+    for (const Case& c : cases) {
+        std::uint32_t size = 1;
+        std::string other = "?";
+        int number = -5;
+        void* view = table_.Find(c.name, &size, &other, &number);
+        EXPECT_EQ(view, table_.Views[static_cast<std::size_t>(c.number - 1)]) << c.name;
+        EXPECT_NE(view, nullptr) << c.name;
+        EXPECT_EQ(number, c.number) << c.name;
+        EXPECT_EQ(size, c.size) << c.name;
+        EXPECT_EQ(other, c.otherName) << c.name;
+    }
+    for (const std::string& missing : {std::string("m2"), std::string(""), std::string("M")}) {
+        std::uint32_t size = 1;
+        std::string other = "?";
+        int number = -5;
+        EXPECT_EQ(table_.Find(missing, &size, &other, &number), nullptr) << missing;
+        EXPECT_EQ(size, 0u);
+        EXPECT_EQ(other, missing);
+        EXPECT_EQ(number, -5) << "left unchanged";
+        EXPECT_FALSE(table_.FindEx(missing).Found());
+    }
+}
+
+TEST_F(SharedMemTableTest, NumberedLabelsNameRecordsByNumber) {
+    Load({{"一号", "d1"}, {"二号", "d2"}, {"三号", "d2"}});
+    EXPECT_EQ(MakeNumberedLabel(12, "名前"), "【012】名前");
+    EXPECT_EQ(std::string("【001】").size(), 7u);
+
+    std::string result = "unchanged";
+    table_.GetNumberedNameByDefName("d2", result);
+    EXPECT_EQ(result, "【002】二号");
+    result = "unchanged";
+    table_.GetNumberedNameByDefName("d9", result);
+    EXPECT_EQ(result, "unchanged");
+
+    struct RecordingList : NumberedListTarget {
+        void Clear() override { entries.push_back("<clear>"); }
+        void Add(const std::string& label) override { entries.push_back(label); }
+        void Select(int index) override { selected = index; }
+        std::vector<std::string> entries;
+        int selected = -99;
+    };
+    for (const auto& [index, selected] :
+         std::vector<std::pair<int, int>>{{1, 1}, {3, -1}, {-1, -1}}) {
+        RecordingList list;
+        table_.FillSharedMemCombo(index, list);
+        EXPECT_EQ(list.entries, (std::vector<std::string>{"<clear>", "【001】一号", "【002】二号",
+                                                          "【003】三号"}));
+        EXPECT_EQ(list.selected, selected) << index;
+    }
+}
+
+}  // namespace
+}  // namespace service
