@@ -5,10 +5,14 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "fake_user_interface.h"
 #include "scratch_folder.h"
+#include "service/image_file.h"
 #include "service/shared_memory_definitions.h"
 
 extern char** environ;
@@ -149,6 +153,158 @@ TEST_F(ShmdefWriterTest, HelpDocumentsTheInputAndBadUsageFails) {
     EXPECT_EQ(Run({"images", "a", "b"}), 2);
     EXPECT_EQ(Run({"definitions", install_.Path("missing.txt"), out_}), 1);
     EXPECT_NE(output_.find("cannot read"), std::string::npos);
+}
+
+// The "image" command: a management file and its data file from a description.
+class ShmdefWriterImageTest : public ShmdefWriterTest {
+  protected:
+    // Writes `description` (UTF-8) and runs "image" on it into `managementName` in the root.
+    int Image(const std::string& description, const std::string& managementName) {
+        WriteFileBytes(install_.Root() / "in.txt", description);
+        return Run({"image", install_.Path("in.txt"), install_.Path(managementName)});
+    }
+
+    // Names of the regular files in the root, the description and the tool's output included.
+    std::set<std::string> RootFiles() const {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(install_.Root())) {
+            if (entry.is_regular_file()) names.insert(entry.path().filename().string());
+        }
+        return names;
+    }
+};
+
+// A UTF-8 file name as the shell hands it to the tool (narrow literals here are CP932).
+std::string Utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
+TEST_F(ShmdefWriterImageTest, WritesTheRecordAndTheRangeThatTheImageReaderReadsBack) {
+    ASSERT_EQ(Image("# control image\r\n"
+                    "[image]\r\n"
+                    "MemoryName = 制御\r\n"
+                    "MemorySize = 4096\r\n"
+                    "RelativeAddress = 0x10\r\n"
+                    "RangeSize = 8\r\n"
+                    "BytePosition = 0x123456789A\n"
+                    "HeaderSize = 3\n"
+                    "RecordSize = 5\n"
+                    "RecordNumber = 7\n"
+                    "Data = 01 0a FF\n"
+                    "Data =\n"
+                    "Data = 7\n"
+                    "Fill = 0xEE\n",
+                    "ctrl.mng"),
+              0)
+        << output_;
+    ImageRecord expected;
+    expected.MemoryName = "制御";  // CP932 in the file
+    expected.MemorySize = 4096;
+    expected.RelativeAddress = 0x10;
+    expected.RangeSize = 8;
+    expected.BytePosition = 0x123456789A;
+    expected.HeaderSize = 3;
+    expected.RecordSize = 5;
+    expected.RecordNumber = 7;
+    expected.MaskPattern = kImageMaskPattern;
+
+    const std::string bytes = ReadFileBytes(install_.Root() / "ctrl.mng");
+    ASSERT_EQ(bytes.size(), kImageRecordSize);
+    EXPECT_EQ(DecodeImageRecord(
+                  std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())),
+              expected);
+    EXPECT_EQ(ReadFileBytes(install_.Root() / "ctrl.bin"),
+              std::string("\x01\x0A\xFF\x07\xEE\xEE\xEE\xEE", 8));
+
+    testing_support::FakeUserInterface ui;
+    ImageRecord record;
+    ASSERT_EQ(ReadImageFile(false, install_.Path("ctrl.mng"), record), ImageReadResult::Read);
+    EXPECT_EQ(record, expected);
+    std::vector<std::uint8_t> memory(16, 0);
+    ASSERT_EQ(ReadImageFile(false, install_.Path("ctrl.bin"), memory, record.BytePosition, record,
+                            record.RangeSize),
+              ImageReadResult::Read);
+    EXPECT_EQ(memory, (std::vector<std::uint8_t>{1, 0x0A, 0xFF, 7, 0xEE, 0xEE, 0xEE, 0xEE, 0, 0, 0,
+                                                 0, 0, 0, 0, 0}));
+    EXPECT_TRUE(ui.shown.empty());
+}
+
+TEST_F(ShmdefWriterImageTest, PlacesTheDataFileAndFillsUpToTheRangeAtItsPosition) {
+    std::filesystem::create_directories(install_.Root() / "src");
+    WriteFileBytes(install_.Root() / "src" / "from.bin", "abc");
+    struct Case {
+        std::string description;
+        std::string managementName;  // UTF-8
+        std::string dataName;        // UTF-8
+        std::string data;
+    };
+    const std::vector<Case> cases = {
+        {"[image]\nRangeSize = 3\n", Utf8(u8"制御初期値.mng"), Utf8(u8"制御初期値.bin"),
+         std::string(3, '\0')},
+        {"[image]\nRangeSize = 2\nData = 01 02 03\n", "long.mng", "long.bin", "\x01\x02\x03"},
+        {"[image]\n", "empty.mng", "empty.bin", ""},
+        {"[image]\nPositionKind = 1\nBytePosition = 4\nRangeSize = 2\nFill = 238\n"
+         "DataFileName = block.dat\n",
+         "b.mng", "block.dat", std::string(6, '\xEE')},
+        // Record 3 of the name wins over the record's own number 1: 2 + 2 * 4 + 4 bytes.
+        {"[image]\nPositionKind = 2\nHeaderSize = 2\nRecordSize = 4\nRecordNumber = 1\n"
+         "RangeSize = 4\nData = 48 48\n",
+         "r-00000003-RP.mng", "r-00000003-RP.bin", "HH" + std::string(12, '\0')},
+        // The name's suffix does not match kind 1: the record's own position counts.
+        {"[image]\nPositionKind = 1\nBytePosition = 1\nRangeSize = 1\nFill = 1\n",
+         "p-00000009-RP.mng", "p-00000009-RP.bin", "\x01\x01"},
+        {"[image]\nDataFromFile = src/from.bin\nRangeSize = 5\nFill = 0x2E\n", "f.mng", "f.bin",
+         "abc.."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Image(c.description, c.managementName), 0) << c.description << output_;
+        EXPECT_EQ(std::filesystem::file_size(install_.Root() / c.managementName), kImageRecordSize)
+            << c.description;
+        EXPECT_EQ(ReadFileBytes(install_.Root() / c.dataName), c.data) << c.description;
+    }
+}
+
+TEST_F(ShmdefWriterImageTest, RefusesBadDescriptionsAndWritesNeitherFile) {
+    struct Case {
+        std::string description;
+        std::string message;
+        std::string managementName = "i.mng";
+    };
+    const std::vector<Case> cases = {
+        {"[image]\nData = 01 0g\n", ":2: '0g' is no hex byte"},
+        {"[image]\nData = 123\n", ":2: '123' is no hex byte"},
+        {"[image]\nFill = 256\n", ":2: '256' is no byte (0 to 255)"},
+        {"[image]\nBytePosition = 18446744073709551616\n", "is no unsigned 64-bit number"},
+        {"[image]\nRangeSize = 0x\n", "'0x' is no unsigned 32-bit number"},
+        {"[image]\nColour = red\n", ":2: unknown key 'Colour'"},
+        {"MemoryName = A\n", ":1: a key before [image]"},
+        {"[image]\n[image]\n", ":2: a second [image]"},
+        {"[record]\n", ":1: unknown section [record]"},
+        {"# nothing here\n", "no [image]"},
+        {"[image]\nMemoryName = " + std::string(64, 'm') + "\n", "MemoryName holds 64 bytes"},
+        {"[image]\nMaskPattern = " + std::string(16, 'p') + "\n", "MaskPattern holds 16 bytes"},
+        {"[image]\nDataFileName = ../i.bin\n", "DataFileName must be a file name without folder"},
+        {"[image]\nDataFileName = sub/i.bin\n", "without folder"},
+        {"[image]\nDataFileName = i.mng\n", "names the management file itself"},
+        {"[image]\nData = 01\nDataFromFile = in.txt\n", "Data and DataFromFile together"},
+        {"[image]\nDataFromFile = missing.bin\n", "cannot read"},
+        {"[image]\nRangeSize = 0xFFFFFFFF\n", "the data file would exceed"},
+        {"[image]\nPositionKind = 1\nBytePosition = 0xFFFFFFFFFFFFFFFF\nRangeSize = 2\n",
+         "the data file would exceed"},
+        {"[image]\n", "must end in .mng", "i.bin"},
+    };
+    const std::set<std::string> before = {"in.txt", "tool_output.txt"};
+    for (const Case& c : cases) {
+        EXPECT_EQ(Image(c.description, c.managementName), 1) << c.description;
+        EXPECT_NE(output_.find(c.message), std::string::npos) << c.description << output_;
+        EXPECT_EQ(RootFiles(), before) << c.description;
+    }
+    EXPECT_EQ(Run({"image", install_.Path("missing.txt"), install_.Path("i.mng")}), 1);
+    EXPECT_NE(output_.find("cannot read"), std::string::npos);
+
+    EXPECT_EQ(Run({"--help"}), 0);
+    for (const char* key : {"image", "[image]", "MemoryName", "RangeSize", "BytePosition",
+                            "MaskPattern", "DataFileName", "Data", "DataFromFile", "Fill"}) {
+        EXPECT_NE(output_.find(key), std::string::npos) << key;
+    }
 }
 
 }  // namespace
