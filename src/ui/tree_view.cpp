@@ -1,0 +1,76 @@
+#include "ui/tree_view.h"
+
+#include <QVariant>
+
+#include "ui/text.h"
+
+namespace ui {
+namespace {
+
+constexpr int kDataRole = Qt::UserRole + 1;
+
+}  // namespace
+
+TreeView::TreeView(QWidget* parent) : QTreeWidget(parent) {
+    setColumnCount(1);
+    setHeaderHidden(true);
+    setRootIsDecorated(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setUniformRowHeights(true);
+}
+
+TreeItem TreeView::InsertItem(const std::string& text, TreeItem parent) {
+    auto* item = new QTreeWidgetItem(QStringList{ToQt(text)});
+    if (parent != nullptr) {
+        parent->addChild(item);
+    } else {
+        addTopLevelItem(item);
+    }
+    return item;
+}
+
+void TreeView::DeleteAllItems() { clear(); }
+
+void TreeView::SetItemText(TreeItem item, const std::string& text) {
+    if (item != nullptr) {
+        item->setText(0, ToQt(text));
+    }
+}
+
+std::string TreeView::ItemText(TreeItem item) const {
+    return item != nullptr ? FromQt(item->text(0)) : std::string();
+}
+
+void TreeView::SetItemData(TreeItem item, std::intptr_t data) {
+    if (item != nullptr) {
+        item->setData(0, kDataRole, QVariant::fromValue<qlonglong>(data));
+    }
+}
+
+std::intptr_t TreeView::ItemData(TreeItem item) const {
+    return item != nullptr ? static_cast<std::intptr_t>(item->data(0, kDataRole).toLongLong()) : 0;
+}
+
+void TreeView::SetItemBold(TreeItem item, bool bold) {
+    if (item == nullptr) {
+        return;
+    }
+    if (!bold) {
+        item->setData(0, Qt::FontRole, QVariant());
+        return;
+    }
+    QFont boldFont = font();
+    boldFont.setBold(true);
+    item->setData(0, Qt::FontRole, boldFont);
+}
+
+bool TreeView::IsItemBold(TreeItem item) {
+    if (item == nullptr) {
+        return false;
+    }
+    const QVariant itemFont = item->data(0, Qt::FontRole);
+    return itemFont.isValid() && itemFont.value<QFont>().bold();
+}
+
+}  // namespace ui

@@ -1,0 +1,30 @@
+#pragma once
+// A tree of CP932 texts with buttons and lines, one column, no header. Items are
+// the QTreeWidgetItem pointers; each can carry an integer of the caller's.
+
+#include <QTreeWidget>
+#include <cstdint>
+#include <string>
+
+namespace ui {
+
+using TreeItem = QTreeWidgetItem*;
+
+class TreeView final : public QTreeWidget {
+    Q_OBJECT
+  public:
+    explicit TreeView(QWidget* parent = nullptr);
+
+    // Appends an item under `parent` (nullptr: at root level) and returns it.
+    TreeItem InsertItem(const std::string& text, TreeItem parent = nullptr);
+    void DeleteAllItems();
+    void SetItemText(TreeItem item, const std::string& text);
+    std::string ItemText(TreeItem item) const;
+    void SetItemData(TreeItem item, std::intptr_t data);
+    std::intptr_t ItemData(TreeItem item) const;
+    void SetItemBold(TreeItem item, bool bold);
+    static bool IsItemBold(TreeItem item);
+    TreeItem SelectedItem() const { return currentItem(); }
+};
+
+}  // namespace ui

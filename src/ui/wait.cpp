@@ -1,0 +1,90 @@
+#include "ui/wait.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+namespace ui {
+namespace {
+
+// How often the wait looks at the worker's flag.
+constexpr int kPollMilliseconds = 10;
+
+bool IsInputOrClose(QEvent::Type type) {
+    switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::Close:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Swallows input meant for one window and its controls.
+class InputBlocker final : public QObject {
+  public:
+    explicit InputBlocker(QWidget* window) : window_(window) {
+        if (window_ != nullptr) {
+            qApp->installEventFilter(this);
+        }
+    }
+    ~InputBlocker() override { qApp->removeEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (window_ == nullptr || !IsInputOrClose(event->type())) {
+            return false;
+        }
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget == nullptr || (widget != window_ && !window_->isAncestorOf(widget))) {
+            return false;
+        }
+        event->ignore();  // a refused close keeps the window
+        return true;
+    }
+
+  private:
+    QPointer<QWidget> window_;
+};
+
+}  // namespace
+
+WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+
+WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
+
+void WaitForWorker(QWidget* caller, const std::atomic<bool>& done) {
+    WaitForWorker(caller, [&done] { return done.load(std::memory_order_acquire); });
+}
+
+void WaitForWorker(QWidget* caller, const std::function<bool()>& isDone) {
+    if (isDone()) {
+        return;
+    }
+    InputBlocker blocker(caller != nullptr ? caller->window() : nullptr);
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (isDone()) {
+            loop.quit();
+        }
+    });
+    poll.start(kPollMilliseconds);
+    loop.exec();
+}
+
+}  // namespace ui

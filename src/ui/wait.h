@@ -1,0 +1,28 @@
+#pragma once
+// Waiting without freezing the windows.
+
+#include <atomic>
+#include <functional>
+
+class QWidget;
+
+namespace ui {
+
+// Shows the wait cursor for as long as it lives.
+class WaitCursor {
+  public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// Returns once `done` is set (read with acquire ordering, so whatever the worker
+// wrote before setting it is visible). Meanwhile windows paint, timers fire and
+// other windows take input, while the keyboard, the mouse and the close box of
+// `caller`'s window are ignored, so none of its commands starts again inside the wait.
+void WaitForWorker(QWidget* caller, const std::atomic<bool>& done);
+// The same with a test of the worker's own (such as platform::FileWorker::Done).
+void WaitForWorker(QWidget* caller, const std::function<bool()>& isDone);
+
+}  // namespace ui
