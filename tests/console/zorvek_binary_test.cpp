@@ -1,0 +1,83 @@
+// The real program, started offscreen in a fixture installation: it reaches its
+// event loop, saves a picture of its main window (ZORVEK_SCREENSHOT, see
+// src/console/main.cpp) and ends through "終了" with exit code 0.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <filesystem>
+
+#include "console/fixture_installation.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using console_test::FixtureInstallation;
+
+// The program and the conversion libraries beside it, as an installation holds them.
+void InstallProgram(const FixtureInstallation& fixture) {
+    const fs::path built = ZORVEK_BIN_DIR;
+    ASSERT_TRUE(fs::exists(built / "zorvek")) << "build the zorvek target first";
+    fs::copy_file(built / "zorvek", fixture.BinFolder() / "zorvek");
+    for (const char* library : {"ValueTextSYS.so", "ValueTextUSER.so"}) {
+        if (fs::exists(built / library)) {
+            fs::create_symlink(built / library, fixture.BinFolder() / library);
+        }
+    }
+}
+
+// A site of three memories with a few pages each.
+void WriteDemoSite(FixtureInstallation& fixture) {
+    const auto header = console_test::HeaderWithSwitches(1, "ZORVEK 監視コンソール");
+    fixture.WriteDefinitions(
+        header, {fixture.Memory("PLANT_STATUS", 4096), fixture.Memory("PLANT_COMMAND", 1024),
+                 fixture.Memory("TREND_BUFFER", 65536)});
+    fixture.WriteSystemIni({"ZRV_SITENAME=" + fixture.Site(), "INITIAL_FILENAME=site.ini",
+                            "SYSTEM_MNGOPE=1", "SET_VIEW_TYPE=16", "CONVERSION_DISPLAY=1"});
+    for (const char* page : {"status_a.csv", "status_b.csv", "command.csv"}) {
+        fixture.WritePage(page);
+    }
+    fixture.WriteSiteIni(
+        "site.ini", {"SET_INITIAL_COMMENT=試験用の割付", "INITIAL_ZRV_NAME_001=PLANT_STATUS",
+                     "INITIAL_FILE_NAME_001_01=status_a.csv", "INITIAL_TITLE_NAME_001_01=状態 A",
+                     "INITIAL_FILE_NAME_001_02=status_b.csv", "INITIAL_TITLE_NAME_001_02=状態 B",
+                     "INITIAL_SEL_INDEX_001=1", "INITIAL_ZRV_NAME_002=PLANT_COMMAND",
+                     "INITIAL_FILE_NAME_002_01=command.csv", "INITIAL_TITLE_NAME_002_01=指令",
+                     "INITIAL_ZRV_NAME_003=TREND_BUFFER"});
+}
+
+TEST(ZorvekBinary, StartsOffscreenSavesItsMainWindowAndEndsCleanly) {
+    FixtureInstallation fixture("DEMO");
+    WriteDemoSite(fixture);
+    InstallProgram(fixture);
+    if (HasFatalFailure()) return;
+
+    const fs::path screenshots = fs::path(ZORVEK_TEST_BIN_DIR) / "screenshots";
+    fs::create_directories(screenshots);
+    const fs::path picture = screenshots / "main_window.png";
+    fs::remove(picture);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("ZORVEK_SCREENSHOT", QString::fromStdString(picture.string()));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(QString::fromStdString(fixture.BinFolder().string()));
+    // Arguments change nothing.
+    program.start(QString::fromStdString((fixture.BinFolder() / "zorvek").string()),
+                  {"--site", "OTHER", "ignored"});
+    ASSERT_TRUE(program.waitForStarted(30000));
+    ASSERT_TRUE(program.waitForFinished(120000)) << "the program did not end";
+
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    const QImage image(QString::fromStdString(picture.string()));
+    ASSERT_FALSE(image.isNull()) << "no picture at " << picture;
+    EXPECT_GT(image.width(), 600);
+    EXPECT_GT(image.height(), 400);
+}
+
+}  // namespace
