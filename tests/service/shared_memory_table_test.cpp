@@ -21,7 +21,7 @@ using testing_support::ScratchInstallation;
 using testing_support::UniqueObjectName;
 using testing_support::WriteFileBytes;
 
-struct MemorySpec {
+struct MemoryFixture {
     std::string displayName;
     std::string defName;
     std::uint32_t size = 4096;
@@ -44,18 +44,18 @@ class SharedMemTableTest : public ::testing::Test {
         CloseDebugLogs();
     }
 
-    // Writes a definition file with one record per spec (unique object names) and loads it.
-    void Load(const std::vector<MemorySpec>& specs) {
+    // Writes a definition file with one record per memory (unique object names) and loads it.
+    void Load(const std::vector<MemoryFixture>& memories) {
         SharedMemDefinitionHeader header;
         SharedMemDefinitionRecords records;
-        for (std::size_t i = 0; i < specs.size(); ++i) {
+        for (std::size_t i = 0; i < memories.size(); ++i) {
             SharedMemDefinitionRecord& record = records[i];
-            record.InUse = specs[i].inUse;
+            record.InUse = memories[i].inUse;
             record.MappingName = UniqueObjectName("table_shm");
             record.MutexName = UniqueObjectName("table_mtx");
-            record.Size = specs[i].size;
-            record.DisplayName = specs[i].displayName;
-            record.DefName = specs[i].defName;
+            record.Size = memories[i].size;
+            record.DisplayName = memories[i].displayName;
+            record.DefName = memories[i].defName;
             written_.push_back(record);
         }
         const std::vector<std::byte> image = EncodeSharedMemDefinitions(header, records);
