@@ -20,12 +20,19 @@ function(zorvek_static_library target)
 endfunction()
 
 # One test program per tests/<layer>/*_test.cpp, each linked with the given libraries.
-# A file tests/<layer>/<name>_main.cpp, when present, replaces gtest_main
-# (the Qt tests create their application object there).
+# With QT_MAIN, tests/support/qt_test_main.cpp replaces gtest_main: the Qt tests
+# need an application object, e.g. zorvek_test_folder(QT_MAIN zorvek_ui Qt6::Test).
 function(zorvek_test_folder)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "QT_MAIN" "" "")
   file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
-  file(GLOB main_source CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_main.cpp)
   get_filename_component(layer ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  if(arg_QT_MAIN)
+    set(main_source ${CMAKE_SOURCE_DIR}/tests/support/qt_test_main.cpp)
+    set(gtest_library GTest::gtest)
+  else()
+    set(main_source "")
+    set(gtest_library GTest::gtest_main)
+  endif()
   foreach(source ${test_sources})
     get_filename_component(name ${source} NAME_WE)
     set(target ${layer}_${name})
@@ -33,11 +40,8 @@ function(zorvek_test_folder)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     zorvek_target_options(${target})
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-    if(main_source)
-      target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock ${ARGN})
-    else()
-      target_link_libraries(${target} PRIVATE GTest::gtest_main GTest::gmock ${ARGN})
-    endif()
+    target_link_libraries(${target} PRIVATE ${gtest_library} GTest::gmock
+                                            ${arg_UNPARSED_ARGUMENTS})
     target_compile_definitions(${target} PRIVATE
       ZORVEK_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
       ZORVEK_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/tests"

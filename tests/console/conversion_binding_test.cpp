@@ -10,20 +10,20 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/dynamic_library.h"
-#include "platform/temp_dir.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 extern char** environ;
 
 namespace {
 
-using platform::testing::TempDir;
+using testing_support::TempFolder;
 
 constexpr char kNoType[] = "*** タイプ無 ***";
 constexpr char kNotALibrary[] = "not a library";
@@ -95,7 +95,7 @@ ProbeOutput RunProbe(std::vector<std::string> arguments, const std::string& libr
 void PlaceLibrary(const char* fixture, const std::string& destination) {
     if (fixture == nullptr) return;
     if (std::strcmp(fixture, kNotALibrary) == 0) {
-        std::ofstream(destination) << "this is no shared object\n";
+        testing_support::WriteFileBytes(destination, "this is no shared object\n");
         return;
     }
     const std::string source =
@@ -172,8 +172,8 @@ TEST(BindConversionLibraries, LabelsAndEntriesOfEachInstallation) {
     };
     for (const Scenario& scenario : scenarios) {
         SCOPED_TRACE(scenario.name);
-        TempDir root;
-        ASSERT_FALSE(root.Path().empty());
+        TempFolder root;
+        ASSERT_FALSE(root.String().empty());
         const std::string siteFolder = root / "site";
         const std::string plainFolder = root / "bin";
         std::filesystem::create_directory(siteFolder);
@@ -195,7 +195,7 @@ TEST(BindConversionLibraries, LabelsAndEntriesOfEachInstallation) {
                 arguments = {""};
                 break;
             case SiteArgument::Relative:
-                arguments = {"site", root.Path()};
+                arguments = {"site", root.String()};
                 break;
         }
         const ProbeOutput output = RunProbe(arguments, plainFolder);

@@ -9,16 +9,13 @@
 // main window down again at the end.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "console/MainDialog.h"
@@ -28,6 +25,9 @@
 #include "platform/shared_memory.h"
 #include "service/debug_log.h"
 #include "service/shared_memory_definitions.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
+#include "support/unique_name.h"
 #include "ui/modal_hook.h"
 
 namespace console_test {
@@ -37,45 +37,36 @@ inline constexpr const char* kSystemSection = "ZORVEK_SYS";
 class FixtureInstallation {
   public:
     explicit FixtureInstallation(std::string site = "SITE1") : site_(std::move(site)) {
-        static int counter = 0;
-        root_ = std::filesystem::temp_directory_path() /
-                ("zorvek_console_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
-        std::filesystem::remove_all(root_);
-        for (const char* folder : {"bin", "ini", "log", "sys", "map", "code"}) {
-            std::filesystem::create_directories(root_ / folder);
+        for (const char* folder : {"ini", "sys", "map", "code"}) {
+            std::filesystem::create_directories(Root() / folder);
         }
         for (const char* folder : {"ini", "map", "set", "img", "sys", "seq", "dic", "code"}) {
             std::filesystem::create_directories(SiteFolder() / folder);
         }
-        previousFolder_ = std::filesystem::current_path();
-        std::filesystem::current_path(root_ / "bin");
     }
     ~FixtureInstallation() {
-        std::error_code ignored;
-        std::filesystem::current_path(previousFolder_, ignored);
         for (const std::string& name : memoryNames_) {
             platform::SharedMemory::Remove(name);
         }
         for (const std::string& name : mutexNames_) {
             platform::NamedMutex::Remove(name);
         }
-        std::filesystem::remove_all(root_, ignored);
     }
     FixtureInstallation(const FixtureInstallation&) = delete;
     FixtureInstallation& operator=(const FixtureInstallation&) = delete;
 
     const std::string& Site() const { return site_; }
-    std::filesystem::path Root() const { return root_; }
-    std::filesystem::path BinFolder() const { return root_ / "bin"; }
-    std::filesystem::path SiteFolder() const { return root_ / "site" / site_; }
-    std::filesystem::path SystemIniPath() const { return root_ / "ini" / "ZORVEK_SYS.ini"; }
+    std::filesystem::path Root() const { return folder_.Path(); }
+    std::filesystem::path BinFolder() const { return folder_.BinFolder(); }
+    std::filesystem::path SiteFolder() const { return Root() / "site" / site_; }
+    std::filesystem::path SystemIniPath() const { return Root() / "ini" / "ZORVEK_SYS.ini"; }
     std::filesystem::path DefinitionPath() const {
         return SiteFolder() / "map" / service::kDefinitionFileName;
     }
 
     static void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
         std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << bytes;
+        testing_support::WriteFileBytes(path, bytes);
     }
     // An INI file of one section "ZORVEK_SYS" holding `lines` ("KEY=value"), CR LF.
     static void WriteIni(const std::filesystem::path& path, const std::vector<std::string>& lines) {
@@ -98,9 +89,7 @@ class FixtureInstallation {
     // A used definition record with names no other run uses.
     service::SharedMemDefinitionRecord Memory(const std::string& displayName,
                                               std::uint32_t size = 256) {
-        static int counter = 0;
-        const std::string unique =
-            "zorvek_test_console_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+        const std::string unique = testing_support::UniqueName("console");
         service::SharedMemDefinitionRecord record;
         record.InUse = 1;
         record.MappingName = unique;
@@ -136,9 +125,8 @@ class FixtureInstallation {
     const std::vector<std::string>& MemoryNames() const { return memoryNames_; }
 
   private:
+    testing_support::TempInstallation folder_;
     std::string site_;
-    std::filesystem::path root_;
-    std::filesystem::path previousFolder_;
     std::vector<std::string> memoryNames_;
     std::vector<std::string> mutexNames_;
 };

@@ -1,22 +1,24 @@
 #include "console/site_log.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/named_mutex.h"
 #include "service/ini_model.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
+#include "support/unique_name.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::ReadFileBytes;
+using testing_support::WriteFileBytes;
 
 // Each line starts with this time stamp (the clock is fixed).
 constexpr const char* kStamp = "2024/03/05  07:08:09.012  ";
@@ -24,11 +26,7 @@ constexpr const char* kStamp = "2024/03/05  07:08:09.012  ";
 class SiteLogTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        const std::string unique = std::to_string(::getpid()) + "_" +
-                                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        folder_ = (fs::temp_directory_path() / ("zorvek_site_log_" + unique)).string();
-        fs::create_directories(folder_ + "/log");
-        mutexName_ = "zorvek_log_test_" + unique;
+        fs::create_directories(folder_ / "log");
         model_.SiteLogFile = LogPath();
         model_.SiteLogBackupFile = BackupPath();
         platform::SetClockForTesting([] {
@@ -42,30 +40,20 @@ class SiteLogTest : public ::testing::Test {
         console::ResetLog();
         platform::SetClockForTesting(nullptr);
         platform::NamedMutex::Remove(mutexName_);
-        fs::remove_all(folder_);
     }
 
-    std::string LogPath() const { return folder_ + "/log/zorvek_log.txt"; }
-    std::string BackupPath() const { return folder_ + "/log/zorvek_log.bak"; }
+    std::string LogPath() const { return folder_ / "log/zorvek_log.txt"; }
+    std::string BackupPath() const { return folder_ / "log/zorvek_log.bak"; }
     void Init() { ASSERT_TRUE(console::InitLog(model_, mutexName_)); }
 
-    static std::string ReadFile(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream content;
-        content << in.rdbuf();
-        return content.str();
-    }
-    static void WriteFile(const std::string& path, const std::string& content) {
-        std::ofstream(path, std::ios::binary) << content;
-    }
     // True when another holder can take the log mutex now.
     bool MutexIsFree() const {
         platform::NamedMutex other;
         return other.Open(mutexName_) && other.TryLock();
     }
 
-    std::string folder_;
-    std::string mutexName_;
+    testing_support::TempFolder folder_;
+    std::string mutexName_ = testing_support::UniqueName("log");
     CVQM_PROG_INIFile model_;
 };
 
@@ -80,10 +68,10 @@ TEST_F(SiteLogTest, LinesHaveTheFixedColumnsAndEndInCrLf) {
     console::WriteLog(12, console::kLabelErrorText, "            %s", "100% %d done");
     console::WriteLog(7, console::kLabelGuideMessage, "%s", "新しい値");
     console::WriteLog(8, console::kLabelMessageText, nullptr);  // repeats the last message
-    EXPECT_EQ(ReadFile(LogPath()), std::string(kStamp) + "メモリ設定 :[-001] \r\n" + kStamp +
-                                       "ｴﾗｰ内容    :[0012]             100% %d done\r\n" + kStamp +
-                                       "ガイドメッセージ表示 :[0007] 新しい値\r\n" + kStamp +
-                                       "ﾒｯｾｰｼﾞ内容 :[0008] 新しい値\r\n");
+    EXPECT_EQ(ReadFileBytes(LogPath()), std::string(kStamp) + "メモリ設定 :[-001] \r\n" + kStamp +
+                                            "ｴﾗｰ内容    :[0012]             100% %d done\r\n" +
+                                            kStamp + "ガイドメッセージ表示 :[0007] 新しい値\r\n" +
+                                            kStamp + "ﾒｯｾｰｼﾞ内容 :[0008] 新しい値\r\n");
 }
 
 TEST_F(SiteLogTest, LabelsKeepTheirColumnWidths) {
@@ -104,16 +92,16 @@ TEST_F(SiteLogTest, LogIsRolledOverOnceItHasReachedTwoMebibytes) {
     const std::string line = std::string(kStamp) + "ﾒｯｾｰｼﾞ内容 :[0001] next\r\n";
     for (const Case& c : {Case{2097151, false}, Case{2097152, true}}) {
         const std::string old(static_cast<std::size_t>(c.size), 'o');
-        WriteFile(LogPath(), old);
-        WriteFile(BackupPath(), "older backup");
+        WriteFileBytes(LogPath(), old);
+        WriteFileBytes(BackupPath(), "older backup");
         Init();
         console::WriteLog(1, console::kLabelMessageText, "next");
         if (c.rolledOver) {
-            EXPECT_EQ(ReadFile(LogPath()), line);
-            EXPECT_EQ(ReadFile(BackupPath()), old);
+            EXPECT_EQ(ReadFileBytes(LogPath()), line);
+            EXPECT_EQ(ReadFileBytes(BackupPath()), old);
         } else {
-            EXPECT_EQ(ReadFile(LogPath()), old + line);
-            EXPECT_EQ(ReadFile(BackupPath()), "older backup");
+            EXPECT_EQ(ReadFileBytes(LogPath()), old + line);
+            EXPECT_EQ(ReadFileBytes(BackupPath()), "older backup");
         }
     }
 }
@@ -121,11 +109,11 @@ TEST_F(SiteLogTest, LogIsRolledOverOnceItHasReachedTwoMebibytes) {
 TEST_F(SiteLogTest, TheMutexIsReleasedAfterEveryLineWrittenOrLost) {
     Init();
     console::WriteLog(1, console::kLabelMessageText, "written");
-    EXPECT_NE(ReadFile(LogPath()).find("written"), std::string::npos);
+    EXPECT_NE(ReadFileBytes(LogPath()).find("written"), std::string::npos);
     EXPECT_TRUE(MutexIsFree());
 
     // The log cannot be opened: its folder is missing.
-    fs::remove_all(folder_ + "/log");
+    fs::remove_all(folder_ / "log");
     console::WriteLog(1, console::kLabelMessageText, "lost");
     EXPECT_FALSE(fs::exists(LogPath()));
     EXPECT_TRUE(MutexIsFree());
@@ -133,9 +121,9 @@ TEST_F(SiteLogTest, TheMutexIsReleasedAfterEveryLineWrittenOrLost) {
     // The full log cannot be rolled over: the backup name cannot be removed.
     fs::create_directories(BackupPath() + "/keep");
     const std::string full(2097152, 'o');
-    WriteFile(LogPath(), full);
+    WriteFileBytes(LogPath(), full);
     console::WriteLog(2, console::kLabelMessageText, "lost too");
-    EXPECT_EQ(ReadFile(LogPath()), full);
+    EXPECT_EQ(ReadFileBytes(LogPath()), full);
     EXPECT_TRUE(MutexIsFree());
 }
 
@@ -144,7 +132,7 @@ TEST_F(SiteLogTest, LongMessagesAreCutOnACharacterBoundary) {
     std::string message;
     for (int i = 0; i < 3000; ++i) message += "あ";  // 6,000 bytes
     console::WriteLog(1, console::kLabelMessageText, "%s", message.c_str());
-    const std::string written = ReadFile(LogPath());
+    const std::string written = ReadFileBytes(LogPath());
     const std::string prefix = std::string(kStamp) + "ﾒｯｾｰｼﾞ内容 :[0001] ";
     ASSERT_EQ(written.rfind(prefix, 0), 0u);
     ASSERT_GE(written.size(), prefix.size() + 2);
@@ -157,10 +145,10 @@ TEST_F(SiteLogTest, LongMessagesAreCutOnACharacterBoundary) {
 
 TEST_F(SiteLogTest, PathsAreTakenOnceAtInitLog) {
     Init();
-    model_.SiteLogFile = folder_ + "/elsewhere.txt";
+    model_.SiteLogFile = folder_ / "elsewhere.txt";
     console::WriteLog(1, console::kLabelMessageText, "stays");
     EXPECT_TRUE(fs::exists(LogPath()));
-    EXPECT_FALSE(fs::exists(folder_ + "/elsewhere.txt"));
+    EXPECT_FALSE(fs::exists(folder_ / "elsewhere.txt"));
 }
 
 }  // namespace

@@ -6,13 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/temp_dir.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
+#include "support/unique_name.h"
 
 namespace {
 
@@ -22,21 +22,15 @@ using files::ExclusiveFile;
 using files::Kind;
 using files::OpenMode;
 using files::OpenResult;
-using platform::testing::TempDir;
+using testing_support::ReadFileBytes;
+using testing_support::TempFolder;
+using testing_support::UniqueName;
+using testing_support::WriteFileBytes;
 
 // UTF-8 bytes of a u8 literal (narrow literals of this program are CP932).
 std::string Utf8(std::u8string_view text) { return std::string(text.begin(), text.end()); }
 
 // Raw file access by the system's own (UTF-8) path, bypassing the layer under test.
-void WriteRaw(const std::string& systemPath, const std::string& contents) {
-    std::ofstream(systemPath, std::ios::binary) << contents;
-}
-
-std::string ReadRaw(const std::string& systemPath) {
-    std::ifstream in(systemPath, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 bool RawExists(const std::string& systemPath) {
     struct stat status;
     return lstat(systemPath.c_str(), &status) == 0;
@@ -48,8 +42,8 @@ void SetModified(const std::string& systemPath, std::int64_t seconds) {
 }
 
 TEST(Files, KindSizeAndTime) {
-    TempDir dir;
-    WriteRaw(dir / "file.bin", std::string(1234, 'x'));
+    TempFolder dir;
+    WriteFileBytes(dir / "file.bin", std::string(1234, 'x'));
     SetModified(dir / "file.bin", 4102412399);  // beyond 32-bit time
     ASSERT_EQ(mkdir((dir / "folder").c_str(), 0777), 0);
     ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
@@ -77,7 +71,7 @@ TEST(Files, KindSizeAndTime) {
 }
 
 TEST(Files, Cp932PathsBecomeUtf8OnDiskAndNamesComeBackAsCp932) {
-    TempDir dir;
+    TempFolder dir;
     ASSERT_TRUE(files::MakeFolder(dir / "表示"));
     EXPECT_TRUE(RawExists(dir / Utf8(u8"表示")));
     ExclusiveFile created;
@@ -85,15 +79,15 @@ TEST(Files, Cp932PathsBecomeUtf8OnDiskAndNamesComeBackAsCp932) {
     EXPECT_TRUE(RawExists(dir / Utf8(u8"表示/ソフト.csv")));
     EXPECT_EQ(files::List(dir / "表示", "*.CSV", Entries::Files),
               std::vector<std::string>{"ソフト.csv"});
-    EXPECT_EQ(files::List(dir.Path(), "*", Entries::Folders), std::vector<std::string>{"表示"});
+    EXPECT_EQ(files::List(dir.String(), "*", Entries::Folders), std::vector<std::string>{"表示"});
 }
 
 TEST(Files, MissingNamesResolveIgnoringAsciiCaseOnly) {
-    TempDir dir;
+    TempFolder dir;
     ASSERT_EQ(mkdir((dir / "Site").c_str(), 0777), 0);
     ASSERT_EQ(mkdir((dir / "Site/INI").c_str(), 0777), 0);
-    WriteRaw(dir / "Site/INI/Setup.Ini", "content");
-    WriteRaw(dir / Utf8(u8"ア.txt"), "katakana a");  // CP932 83 41: trail byte 'A'
+    WriteFileBytes(dir / "Site/INI/Setup.Ini", "content");
+    WriteFileBytes(dir / Utf8(u8"ア.txt"), "katakana a");  // CP932 83 41: trail byte 'A'
 
     EXPECT_EQ(files::ResolveCase(dir / "site/ini/SETUP.INI"), dir / "Site/INI/Setup.Ini");
     EXPECT_TRUE(files::IsFile(dir / "site/ini/setup.ini"));
@@ -105,37 +99,38 @@ TEST(Files, MissingNamesResolveIgnoringAsciiCaseOnly) {
     EXPECT_TRUE(files::Exists(dir / "\x83\x41.TXT"));
 
     // The exact name wins over a case variant.
-    WriteRaw(dir / "Site/INI/setup.ini", "exact");
+    WriteFileBytes(dir / "Site/INI/setup.ini", "exact");
     EXPECT_EQ(files::ResolveCase(dir / "Site/INI/setup.ini"), dir / "Site/INI/setup.ini");
     // With several case variants the first in byte order is taken.
     ASSERT_TRUE(files::Rename(dir / "site/ini/SETUP.INI", dir / "site/ini/moved.ini"));
     EXPECT_EQ(files::List(dir / "site/ini", "*", Entries::Files),
               (std::vector<std::string>{"moved.ini", "setup.ini"}));
-    EXPECT_EQ(ReadRaw(dir / "Site/INI/moved.ini"), "content");
+    EXPECT_EQ(ReadFileBytes(dir / "Site/INI/moved.ini"), "content");
 }
 
 TEST(Files, NamesThatAreNotUtf8StayReachable) {
-    TempDir dir;
+    TempFolder dir;
     // Latin-1 "é" and "ﾀｯ"-looking overlong bytes: neither is valid UTF-8.
     const std::string rawNames[] = {"caf\xE9.txt", "\xC0\xAF.txt"};
-    for (const std::string& raw : rawNames) WriteRaw(dir / raw, raw);
-    const std::vector<std::string> listed = files::List(dir.Path(), "*.txt", Entries::Files);
+    for (const std::string& raw : rawNames) WriteFileBytes(dir / raw, raw);
+    const std::vector<std::string> listed = files::List(dir.String(), "*.txt", Entries::Files);
     ASSERT_EQ(listed.size(), 2u);
     for (const std::string& name : listed) {
         EXPECT_TRUE(files::IsFile(dir / name)) << name;
         std::string copy = dir / (name + ".copy");
         ASSERT_TRUE(files::CopyFile(dir / name, copy));
-        EXPECT_EQ(ReadRaw(files::SystemPath(copy)), ReadRaw(files::SystemPath(dir / name)));
+        EXPECT_EQ(ReadFileBytes(files::SystemPath(copy)),
+                  ReadFileBytes(files::SystemPath(dir / name)));
     }
 }
 
 TEST(Files, MakeDeleteAndRename) {
-    TempDir dir;
+    TempFolder dir;
     EXPECT_TRUE(files::MakeFolderChain(dir / "a/b/c"));
     EXPECT_TRUE(files::IsFolder(dir / "a/b/c"));
     EXPECT_TRUE(files::MakeFolderChain(dir / "A/b/c/"));  // existing chain, case resolved
     EXPECT_FALSE(files::MakeFolder(dir / "a"));           // exists already
-    WriteRaw(dir / "file", "x");
+    WriteFileBytes(dir / "file", "x");
     EXPECT_FALSE(files::MakeFolderChain(dir / "file/sub"));
 
     EXPECT_FALSE(files::Delete(dir / "a"));  // not empty
@@ -143,10 +138,10 @@ TEST(Files, MakeDeleteAndRename) {
     EXPECT_TRUE(files::Delete(dir / "file"));
     EXPECT_FALSE(files::Delete(dir / "file"));
 
-    WriteRaw(dir / "a/b/one", "1");
-    WriteRaw(dir / "two", "2");
+    WriteFileBytes(dir / "a/b/one", "1");
+    WriteFileBytes(dir / "two", "2");
     EXPECT_TRUE(files::Rename(dir / "two", dir / "a/b/one"));  // replaces the file
-    EXPECT_EQ(ReadRaw(dir / "a/b/one"), "2");
+    EXPECT_EQ(ReadFileBytes(dir / "a/b/one"), "2");
     EXPECT_FALSE(files::Rename(dir / "two", dir / "three"));
     EXPECT_TRUE(files::DeleteTree(dir / "a"));
     EXPECT_FALSE(RawExists(dir / "a"));
@@ -154,16 +149,16 @@ TEST(Files, MakeDeleteAndRename) {
 }
 
 TEST(Files, CopyFileOverwritesKeepsTimeAndNeverEmptiesItself) {
-    TempDir dir;
-    WriteRaw(dir / "src", "new contents");
+    TempFolder dir;
+    WriteFileBytes(dir / "src", "new contents");
     SetModified(dir / "src", 1000000000);
-    WriteRaw(dir / "dst", "old and longer contents");
+    WriteFileBytes(dir / "dst", "old and longer contents");
     ASSERT_TRUE(files::CopyFile(dir / "src", dir / "dst"));
-    EXPECT_EQ(ReadRaw(dir / "dst"), "new contents");
+    EXPECT_EQ(ReadFileBytes(dir / "dst"), "new contents");
     EXPECT_EQ(files::GetInfo(dir / "dst").modifiedSeconds, 1000000000);
 
     EXPECT_FALSE(files::CopyFile(dir / "src", dir / "SRC"));  // the same file by another name
-    EXPECT_EQ(ReadRaw(dir / "src"), "new contents");
+    EXPECT_EQ(ReadFileBytes(dir / "src"), "new contents");
     EXPECT_FALSE(files::CopyFile(dir / "missing", dir / "x"));
     EXPECT_FALSE(RawExists(dir / "x"));
     EXPECT_FALSE(files::CopyFile(dir / "src", dir / "no/such/folder"));
@@ -201,48 +196,49 @@ TEST(Files, PatternsMatchLikeWindowsListings) {
 }
 
 TEST(Files, ListingsAreSortedAndSeparateFilesFromFolders) {
-    TempDir dir;
-    for (const char* name : {"b.csv", "A.CSV", "c.txt", "a.csv.bak"}) WriteRaw(dir / name, "");
+    TempFolder dir;
+    for (const char* name : {"b.csv", "A.CSV", "c.txt", "a.csv.bak"})
+        WriteFileBytes(dir / name, "");
     for (const char* name : {"sub2", "Sub1"}) mkdir((dir / name).c_str(), 0777);
     ASSERT_EQ(symlink("sub2", (dir / "linked").c_str()), 0);
 
-    EXPECT_EQ(files::List(dir.Path(), "*.csv", Entries::Files),
+    EXPECT_EQ(files::List(dir.String(), "*.csv", Entries::Files),
               (std::vector<std::string>{"A.CSV", "b.csv"}));
-    EXPECT_EQ(files::List(dir.Path(), "*", Entries::Files),
+    EXPECT_EQ(files::List(dir.String(), "*", Entries::Files),
               (std::vector<std::string>{"A.CSV", "a.csv.bak", "b.csv", "c.txt"}));
-    EXPECT_EQ(files::List(dir.Path(), "*.*", Entries::Folders),
+    EXPECT_EQ(files::List(dir.String(), "*.*", Entries::Folders),
               (std::vector<std::string>{"Sub1", "linked", "sub2"}));
     EXPECT_TRUE(files::List(dir / "missing", "*", Entries::Files).empty());
 }
 
 TEST(Files, CopyFolderContentsCopiesTreesAndCreatesTheTarget) {
-    TempDir dir;
+    TempFolder dir;
     files::MakeFolderChain(dir / "from/sub/deep");
-    WriteRaw(dir / "from/top.txt", "top");
-    WriteRaw(dir / "from/sub/deep/leaf.txt", "leaf");
+    WriteFileBytes(dir / "from/top.txt", "top");
+    WriteFileBytes(dir / "from/sub/deep/leaf.txt", "leaf");
     SetModified(dir / "from/top.txt", 1234567890);
     files::MakeFolderChain(dir / "to");
-    WriteRaw(dir / "to/top.txt", "stale");
-    WriteRaw(dir / "to/extra.txt", "kept");
+    WriteFileBytes(dir / "to/top.txt", "stale");
+    WriteFileBytes(dir / "to/extra.txt", "kept");
 
     ASSERT_TRUE(files::CopyFolderContents(dir / "from", dir / "to"));
-    EXPECT_EQ(ReadRaw(dir / "to/top.txt"), "top");
+    EXPECT_EQ(ReadFileBytes(dir / "to/top.txt"), "top");
     EXPECT_EQ(files::GetInfo(dir / "to/top.txt").modifiedSeconds, 1234567890);
-    EXPECT_EQ(ReadRaw(dir / "to/sub/deep/leaf.txt"), "leaf");
-    EXPECT_EQ(ReadRaw(dir / "to/extra.txt"), "kept");
+    EXPECT_EQ(ReadFileBytes(dir / "to/sub/deep/leaf.txt"), "leaf");
+    EXPECT_EQ(ReadFileBytes(dir / "to/extra.txt"), "kept");
 
     ASSERT_TRUE(files::CopyFolderContents(dir / "from", dir / "new/site"));  // made on the way
-    EXPECT_EQ(ReadRaw(dir / "new/site/sub/deep/leaf.txt"), "leaf");
+    EXPECT_EQ(ReadFileBytes(dir / "new/site/sub/deep/leaf.txt"), "leaf");
     EXPECT_FALSE(files::CopyFolderContents(dir / "missing", dir / "other"));
     EXPECT_FALSE(RawExists(dir / "other"));
 }
 
 TEST(Files, CopyFolderContentsIntoItsOwnSubfolderEnds) {
-    TempDir dir;
+    TempFolder dir;
     files::MakeFolderChain(dir / "site/backup");
-    WriteRaw(dir / "site/a.txt", "a");
+    WriteFileBytes(dir / "site/a.txt", "a");
     ASSERT_TRUE(files::CopyFolderContents(dir / "site", dir / "site/backup"));
-    EXPECT_EQ(ReadRaw(dir / "site/backup/a.txt"), "a");
+    EXPECT_EQ(ReadFileBytes(dir / "site/backup/a.txt"), "a");
     EXPECT_FALSE(RawExists(dir / "site/backup/backup"));
 }
 
@@ -262,33 +258,33 @@ class TrashTest : public ::testing::Test {
         }
     }
 
-    TempDir dir_;
+    TempFolder dir_;
     std::optional<std::string> saved_;
 };
 
 TEST_F(TrashTest, MovesItemsIntoTheTrashWithRestoreInformation) {
     EXPECT_EQ(files::TrashFolder(), dir_ / "data/Trash");
     files::MakeFolderChain(dir_ / "site 1/img");
-    WriteRaw(dir_ / "site 1/img/a.bin", "image");
+    WriteFileBytes(dir_ / "site 1/img/a.bin", "image");
 
     ASSERT_TRUE(files::MoveToTrash(dir_ / "site 1"));
     EXPECT_FALSE(RawExists(dir_ / "site 1"));
-    EXPECT_EQ(ReadRaw(dir_ / "data/Trash/files/site 1/img/a.bin"), "image");
-    const std::string info = ReadRaw(dir_ / "data/Trash/info/site 1.trashinfo");
-    EXPECT_EQ(info.rfind("[Trash Info]\nPath=" + dir_.Path() + "/site%201\nDeletionDate=", 0), 0u)
+    EXPECT_EQ(ReadFileBytes(dir_ / "data/Trash/files/site 1/img/a.bin"), "image");
+    const std::string info = ReadFileBytes(dir_ / "data/Trash/info/site 1.trashinfo");
+    EXPECT_EQ(info.rfind("[Trash Info]\nPath=" + dir_.String() + "/site%201\nDeletionDate=", 0), 0u)
         << info;
 
     // A second item of the same name gets a name of its own; nothing is overwritten.
-    WriteRaw(dir_ / "site 1", "a file now");
+    WriteFileBytes(dir_ / "site 1", "a file now");
     ASSERT_TRUE(files::MoveToTrash(dir_ / "site 1"));
-    EXPECT_EQ(ReadRaw(dir_ / "data/Trash/files/site 1.2"), "a file now");
+    EXPECT_EQ(ReadFileBytes(dir_ / "data/Trash/files/site 1.2"), "a file now");
     EXPECT_TRUE(RawExists(dir_ / "data/Trash/info/site 1.2.trashinfo"));
     EXPECT_TRUE(RawExists(dir_ / "data/Trash/files/site 1/img/a.bin"));
 
     // A Japanese name is percent-encoded in UTF-8.
-    WriteRaw(dir_ / Utf8(u8"表"), "");
+    WriteFileBytes(dir_ / Utf8(u8"表"), "");
     ASSERT_TRUE(files::MoveToTrash(dir_ / "表"));
-    EXPECT_NE(ReadRaw(dir_ / Utf8(u8"data/Trash/info/表.trashinfo")).find("/%E8%A1%A8\n"),
+    EXPECT_NE(ReadFileBytes(dir_ / Utf8(u8"data/Trash/info/表.trashinfo")).find("/%E8%A1%A8\n"),
               std::string::npos);
 }
 
@@ -300,28 +296,28 @@ TEST_F(TrashTest, MissingPathIsNotTrashed) {
 TEST_F(TrashTest, ItemsOnAnotherFileSystemAreCopiedIntoTheTrash) {
     // The item lies in /dev/shm, usually another file system than the temporary folder.
     struct stat trashDevice, itemDevice;
-    ASSERT_EQ(stat(dir_.Path().c_str(), &trashDevice), 0);
-    const std::string item = "/dev/shm/zorvek_trash_" + std::to_string(getpid());
+    ASSERT_EQ(stat(dir_.String().c_str(), &trashDevice), 0);
+    const std::string item = "/dev/shm/" + UniqueName("trash");
     ASSERT_EQ(mkdir(item.c_str(), 0700), 0);
     ASSERT_EQ(stat(item.c_str(), &itemDevice), 0);
     if (itemDevice.st_dev == trashDevice.st_dev) {
         rmdir(item.c_str());
         GTEST_SKIP() << "no second file system at hand";
     }
-    WriteRaw(item + "/a.txt", "a");
+    WriteFileBytes(item + "/a.txt", "a");
     const bool trashed = files::MoveToTrash(item);
     const std::string name = item.substr(item.rfind('/') + 1);
     EXPECT_TRUE(trashed);
     EXPECT_FALSE(RawExists(item));
-    EXPECT_EQ(ReadRaw(dir_ / ("data/Trash/files/" + name + "/a.txt")), "a");
+    EXPECT_EQ(ReadFileBytes(dir_ / ("data/Trash/files/" + name + "/a.txt")), "a");
     EXPECT_TRUE(RawExists(dir_ / ("data/Trash/info/" + name + ".trashinfo")));
     files::DeleteTree(item);
 }
 
 TEST(ExclusiveFile, SecondOpenFailsWhileTheFirstHoldsTheFile) {
-    TempDir dir;
+    TempFolder dir;
     const std::string path = dir / "image.bin";
-    WriteRaw(path, "keep me");
+    WriteFileBytes(path, "keep me");
     ExclusiveFile first;
     ASSERT_EQ(first.Open(path, OpenMode::Read), OpenResult::Opened);
 
@@ -331,7 +327,7 @@ TEST(ExclusiveFile, SecondOpenFailsWhileTheFirstHoldsTheFile) {
         EXPECT_EQ(second.Open(path, mode), OpenResult::Locked);
         EXPECT_FALSE(second.IsOpen());
     }
-    EXPECT_EQ(ReadRaw(path), "keep me");  // a refused truncating open destroyed nothing
+    EXPECT_EQ(ReadFileBytes(path), "keep me");  // a refused truncating open destroyed nothing
 
     first.Close();
     ExclusiveFile third;
@@ -343,12 +339,12 @@ TEST(ExclusiveFile, SecondOpenFailsWhileTheFirstHoldsTheFile) {
 }
 
 TEST(ExclusiveFile, ModesReadWriteAndReportMissingFiles) {
-    TempDir dir;
+    TempFolder dir;
     ExclusiveFile file;
     EXPECT_EQ(file.Open(dir / "missing", OpenMode::Read), OpenResult::Missing);
     EXPECT_EQ(file.Open(dir / "missing", OpenMode::ReadWrite), OpenResult::Missing);
     EXPECT_EQ(file.Open(dir / "no/folder", OpenMode::CreateOrOpen), OpenResult::Missing);
-    EXPECT_EQ(file.Open(dir.Path(), OpenMode::Read), OpenResult::Failed);  // a folder
+    EXPECT_EQ(file.Open(dir.String(), OpenMode::Read), OpenResult::Failed);  // a folder
 
     ASSERT_EQ(file.Open(dir / "new.bin", OpenMode::CreateOrOpen), OpenResult::Opened);
     EXPECT_TRUE(file.WriteAt(4, "abcd", 4));  // the gap reads as zero

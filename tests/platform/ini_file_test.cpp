@@ -1,14 +1,13 @@
 #include "platform/ini_file.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <climits>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -18,24 +17,11 @@ using platform::WriteProfileString;
 
 class IniFileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/zorvek_ini_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        path_ = folder_ + "/test.ini";
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
+    void WriteFile(const std::string& content) { testing_support::WriteFileBytes(path_, content); }
+    std::string ReadFile() { return testing_support::ReadFileBytes(path_); }
 
-    void WriteFile(const std::string& content) {
-        std::ofstream(path_, std::ios::binary) << content;
-    }
-    std::string ReadFile() {
-        std::ifstream in(path_, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-    std::string folder_;
-    std::string path_;
+    testing_support::TempFolder folder_;
+    std::string path_ = folder_ / "test.ini";
 };
 
 // CP932 bytes written out, so the test does not depend on how the source is encoded.
@@ -107,8 +93,8 @@ TEST_F(IniFileTest, ReadsValuesOfTheFirstMatchingSectionAndKey) {
 }
 
 TEST_F(IniFileTest, MissingFileGivesTheDefault) {
-    EXPECT_EQ(ReadProfileString("S", "k", "notepad", folder_ + "/missing.ini"), "notepad");
-    EXPECT_EQ(ReadProfileInt("S", "k", 3000, folder_ + "/missing.ini"), 3000);
+    EXPECT_EQ(ReadProfileString("S", "k", "notepad", folder_ / "missing.ini"), "notepad");
+    EXPECT_EQ(ReadProfileInt("S", "k", 3000, folder_ / "missing.ini"), 3000);
 }
 
 TEST_F(IniFileTest, CutsValuesAndDefaultsToTheCapacityOnACharacterBoundary) {
@@ -188,7 +174,7 @@ TEST_F(IniFileTest, WritesInPlaceAndKeepsEveryOtherByte) {
 }
 
 TEST_F(IniFileTest, WritingIntoAMissingFolderFails) {
-    EXPECT_FALSE(WriteProfileString("S", "k", "v", folder_ + "/no/such/folder/x.ini"));
+    EXPECT_FALSE(WriteProfileString("S", "k", "v", folder_ / "no/such/folder/x.ini"));
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "support/unique_name.h"
+
 namespace {
 
 using platform::NamedMutex;
@@ -16,8 +18,7 @@ class NamedMutexTest : public ::testing::Test {
   protected:
     void TearDown() override { NamedMutex::Remove(name_); }
 
-    std::string name_ = "zorvek_test_mutex_" + std::to_string(::getpid()) + "_" +
-                        ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::string name_ = testing_support::UniqueName("mutex");
 };
 
 TEST_F(NamedMutexTest, LivesInAPrivateFileUnderDevShm) {

@@ -10,10 +10,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -30,12 +32,9 @@ struct Record {
 class ProcessTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zorvek_process_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        folder_ = pattern;
         const char* path = std::getenv("PATH");
         savedPath_ = path != nullptr ? path : "";
-        fifo_ = folder_ + "/record";
+        fifo_ = folder_ / "record";
         ASSERT_EQ(::mkfifo(fifo_.c_str(), 0600), 0);
         ::setenv("ZORVEK_RECORD_TO", fifo_.c_str(), 1);
         // Opened before the program starts, so the helper's open for writing never waits.
@@ -46,19 +45,18 @@ class ProcessTest : public ::testing::Test {
         ::close(reader_);
         ::setenv("PATH", savedPath_.c_str(), 1);
         ::unsetenv("ZORVEK_RECORD_TO");
-        std::filesystem::remove_all(folder_);
     }
 
     // Puts a folder holding the helper under the given name first in PATH.
     void InstallHelperInPath(const std::string& name) {
-        std::filesystem::create_directory(folder_ + "/path");
-        std::filesystem::create_symlink(ZORVEK_RECORD_ARGUMENTS, folder_ + "/path/" + name);
-        ::setenv("PATH", (folder_ + "/path:" + savedPath_).c_str(), 1);
+        std::filesystem::create_directory(folder_ / "path");
+        std::filesystem::create_symlink(ZORVEK_RECORD_ARGUMENTS, folder_ / ("path/" + name));
+        ::setenv("PATH", (folder_.String() + "/path:" + savedPath_).c_str(), 1);
     }
 
     void MakeFile(const std::string& name, const std::string& content, mode_t mode) {
-        std::ofstream(folder_ + "/" + name) << content;
-        ASSERT_EQ(::chmod((folder_ + "/" + name).c_str(), mode), 0);
+        testing_support::WriteFileBytes(folder_ / name, content);
+        ASSERT_EQ(::chmod((folder_ / name).c_str(), mode), 0);
     }
 
     // Waits (at most 10 s, in case the helper never runs) for the helper's complete record.
@@ -93,7 +91,7 @@ class ProcessTest : public ::testing::Test {
         return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
     }
 
-    std::string folder_;
+    testing_support::TempFolder folder_;
     std::string savedPath_;
     std::string fifo_;
     int reader_ = -1;
@@ -139,19 +137,19 @@ TEST_F(ProcessTest, FindsAPlainProgramNameInPath) {
 TEST_F(ProcessTest, OpensDocumentsWithXdgOpenResolvingTheNamesCase) {
     InstallHelperInPath("xdg-open");
     MakeFile("Site Manual.PDF", "%PDF", 0644);
-    ASSERT_EQ(platform::OpenWithDesktop(folder_ + "/site manual.pdf"), StartResult::Started);
+    ASSERT_EQ(platform::OpenWithDesktop(folder_ / "site manual.pdf"), StartResult::Started);
     std::optional<Record> record = ReadRecord();
     ASSERT_TRUE(record);
     EXPECT_EQ(record->arguments,
-              (std::vector<std::string>{"xdg-open", folder_ + "/Site Manual.PDF"}));
+              (std::vector<std::string>{"xdg-open", folder_ / "Site Manual.PDF"}));
 }
 
 TEST_F(ProcessTest, TellsWhyAProgramCouldNotStart) {
     MakeFile("plain.txt", "text\n", 0644);
     MakeFile("garbage", "neither a program nor a script\n", 0755);
-    std::filesystem::create_directory(folder_ + "/path");
-    std::ofstream(folder_ + "/path/not-executable") << "text\n";
-    ::setenv("PATH", (folder_ + "/path:" + savedPath_).c_str(), 1);
+    std::filesystem::create_directory(folder_ / "path");
+    testing_support::WriteFileBytes(folder_ / "path/not-executable", "text\n");
+    ::setenv("PATH", (folder_.String() + "/path:" + savedPath_).c_str(), 1);
 
     const struct {
         std::vector<std::string> arguments;
@@ -159,12 +157,12 @@ TEST_F(ProcessTest, TellsWhyAProgramCouldNotStart) {
     } cases[] = {
         {{"zorvek-no-such-program"}, StartResult::ProgramNotFound},
         {{""}, StartResult::ProgramNotFound},
-        {{folder_ + "/missing"}, StartResult::ProgramNotFound},
-        {{folder_ + "/no/such/folder/program"}, StartResult::PathNotFound},
-        {{folder_ + "/plain.txt/program"}, StartResult::PathNotFound},
-        {{folder_ + "/plain.txt"}, StartResult::NotExecutable},
-        {{folder_ + "/garbage"}, StartResult::NotExecutable},
-        {{folder_}, StartResult::NotExecutable},
+        {{folder_ / "missing"}, StartResult::ProgramNotFound},
+        {{folder_ / "no/such/folder/program"}, StartResult::PathNotFound},
+        {{folder_ / "plain.txt/program"}, StartResult::PathNotFound},
+        {{folder_ / "plain.txt"}, StartResult::NotExecutable},
+        {{folder_ / "garbage"}, StartResult::NotExecutable},
+        {{folder_.String()}, StartResult::NotExecutable},
         {{"not-executable"}, StartResult::NotExecutable},
         {{}, StartResult::Failed},
     };

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "support/unique_name.h"
+
 namespace {
 
 using platform::SharedMemory;
@@ -18,8 +20,7 @@ class SharedMemoryTest : public ::testing::Test {
   protected:
     void TearDown() override { SharedMemory::Remove(name_); }
 
-    std::string name_ = "zorvek_test_shm_" + std::to_string(::getpid()) + "_" +
-                        ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::string name_ = testing_support::UniqueName("shm");
 };
 
 TEST_F(SharedMemoryTest, FirstOpenCreatesZeroedMemoryAndLaterOpensShareIt) {

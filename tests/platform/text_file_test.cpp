@@ -2,27 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "platform/temp_dir.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 namespace {
 
 using platform::TextFileReader;
 using platform::TextFileWriter;
-using platform::testing::TempDir;
-
-std::string RawContents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteRaw(const std::string& path, const std::string& contents) {
-    std::ofstream(path, std::ios::binary) << contents;
-}
+using testing_support::ReadFileBytes;
+using testing_support::TempFolder;
+using testing_support::WriteFileBytes;
 
 std::vector<std::string> ReadAllLines(const std::string& path, std::size_t maxBytes) {
     TextFileReader reader;
@@ -35,7 +27,7 @@ std::vector<std::string> ReadAllLines(const std::string& path, std::size_t maxBy
 }
 
 TEST(TextFileWriter, WritesCrLfLinesAndKeepsCp932Bytes) {
-    TempDir dir;
+    TempFolder dir;
     const std::string path = dir / "out.txt";
     TextFileWriter writer;
     ASSERT_TRUE(writer.Open(path, TextFileWriter::Mode::Truncate));
@@ -43,38 +35,38 @@ TEST(TextFileWriter, WritesCrLfLinesAndKeepsCp932Bytes) {
     EXPECT_TRUE(writer.Write("a\nb\n\nc"));
     EXPECT_TRUE(writer.Write("\r\n"));  // as text mode did: the CR stays, the LF gains one
     EXPECT_TRUE(writer.Close());
-    EXPECT_EQ(RawContents(path), "\x95\x5C\x8E\xA6\xB1\r\na\r\nb\r\n\r\nc\r\r\n");
+    EXPECT_EQ(ReadFileBytes(path), "\x95\x5C\x8E\xA6\xB1\r\na\r\nb\r\n\r\nc\r\r\n");
     EXPECT_FALSE(writer.WriteLine("closed"));
 }
 
 TEST(TextFileWriter, TruncateEmptiesAndAppendKeeps) {
-    TempDir dir;
+    TempFolder dir;
     const std::string path = dir / "log.txt";
-    WriteRaw(path, "old\r\n");
+    WriteFileBytes(path, "old\r\n");
     TextFileWriter writer;
     ASSERT_TRUE(writer.Open(path, TextFileWriter::Mode::Append));
     EXPECT_EQ(writer.Size(), 5u);
     writer.WriteLine("new");
     EXPECT_EQ(writer.Size(), 10u);  // buffered bytes count
     writer.Close();
-    EXPECT_EQ(RawContents(path), "old\r\nnew\r\n");
+    EXPECT_EQ(ReadFileBytes(path), "old\r\nnew\r\n");
 
     ASSERT_TRUE(writer.Open(path, TextFileWriter::Mode::Truncate));
     writer.WriteLine("only");
     writer.Close();
-    EXPECT_EQ(RawContents(path), "only\r\n");
+    EXPECT_EQ(ReadFileBytes(path), "only\r\n");
     EXPECT_FALSE(writer.Open(dir / "missing/x.txt", TextFileWriter::Mode::Append));
 }
 
 TEST(TextFileWriter, FlushEachWriteMakesLinesVisibleAtOnce) {
-    TempDir dir;
+    TempFolder dir;
     const std::string path = dir / "live.txt";
     TextFileWriter writer;
     ASSERT_TRUE(writer.Open(path, TextFileWriter::Mode::Truncate, true));
     writer.WriteLine("first");
-    EXPECT_EQ(RawContents(path), "first\r\n");
+    EXPECT_EQ(ReadFileBytes(path), "first\r\n");
     writer.Write("part");
-    EXPECT_EQ(RawContents(path), "first\r\npart");
+    EXPECT_EQ(ReadFileBytes(path), "first\r\npart");
 }
 
 TEST(TextFileReader, ReadsLinesTheWayTextModeDid) {
@@ -97,20 +89,20 @@ TEST(TextFileReader, ReadsLinesTheWayTextModeDid) {
         {"abc\r\nd", 3, {"abc", "\n", "d"}},
         {"表示\r\n", 3, {"表\x8E", "\xA6\n"}},  // chunks count bytes, not characters
     };
-    TempDir dir;
+    TempFolder dir;
     int number = 0;
     for (const Case& c : cases) {
         const std::string path = dir / ("in" + std::to_string(number++) + ".txt");
-        WriteRaw(path, c.contents);
+        WriteFileBytes(path, c.contents);
         EXPECT_EQ(ReadAllLines(path, c.maxBytes), c.lines) << number;
     }
 }
 
 TEST(TextFileReader, SplitsLongLinesInto511ByteReads) {
-    TempDir dir;
+    TempFolder dir;
     const std::string path = dir / "long.csv";
     const std::string longLine(600, 'x');
-    WriteRaw(path, longLine + "\r\n" + std::string(511, 'y') + "\r\nz\r\n");
+    WriteFileBytes(path, longLine + "\r\n" + std::string(511, 'y') + "\r\nz\r\n");
     const std::vector<std::string> lines = ReadAllLines(path, 511);
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0], std::string(511, 'x'));
@@ -121,7 +113,7 @@ TEST(TextFileReader, SplitsLongLinesInto511ByteReads) {
 }
 
 TEST(TextFileReader, MissingFileDoesNotOpen) {
-    TempDir dir;
+    TempFolder dir;
     TextFileReader reader;
     EXPECT_FALSE(reader.Open(dir / "missing.txt"));
     std::string line = "stale";
@@ -130,16 +122,16 @@ TEST(TextFileReader, MissingFileDoesNotOpen) {
 }
 
 TEST(ReadWholeFile, ReadsUntranslatedUpToTheCapacity) {
-    TempDir dir;
+    TempFolder dir;
     const std::string path = dir / "data.bin";
     std::string contents = "a\r\nb";
     contents += std::string(100000, '\0');
-    WriteRaw(path, contents);
+    WriteFileBytes(path, contents);
     EXPECT_EQ(platform::ReadWholeFile(path), contents);
     EXPECT_EQ(platform::ReadWholeFile(path, 3), "a\r\n");
     EXPECT_EQ(platform::ReadWholeFile(path, 200000), contents);  // shorter file read whole
     EXPECT_EQ(platform::ReadWholeFile(dir / "missing"), std::nullopt);
-    WriteRaw(dir / "empty", "");
+    WriteFileBytes(dir / "empty", "");
     EXPECT_EQ(platform::ReadWholeFile(dir / "empty"), "");
 }
 

@@ -1,11 +1,12 @@
 #include "service/code_tables.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
+
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 namespace service {
 namespace {
@@ -14,22 +15,14 @@ namespace fs = std::filesystem;
 
 class CodeTablesTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("code_tables_test_" + std::to_string(::getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
     std::string Write(const std::string& name, const std::string& content) {
-        std::string path = (folder_ / name).string();
-        std::ofstream(path, std::ios::binary) << content;
+        std::string path = PathOf(name);
+        testing_support::WriteFileBytes(path, content);
         return path;
     }
-    std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
+    std::string PathOf(const std::string& name) const { return folder_ / name; }
 
-    fs::path folder_;
+    testing_support::TempFolder folder_;
     CodeConversionf tables_;
 };
 
@@ -107,8 +100,8 @@ TEST_F(CodeTablesTest, EmptyFileGivesNoEntryForEveryValue) {
 }
 
 TEST_F(CodeTablesTest, PathPrefersTheSiteFolder) {
-    fs::create_directories(folder_ / "site");
-    fs::create_directories(folder_ / "root");
+    fs::create_directories(folder_.Path() / "site");
+    fs::create_directories(folder_.Path() / "root");
     std::string site = PathOf("site");
     std::string root = PathOf("root");
     Write("site/CodeConversion012.csv", "");

@@ -9,14 +9,15 @@
 
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "scratch_folder.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 namespace service {
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::ReadFileBytes;
-using testing_support::ScratchInstallation;
+using testing_support::TempInstallation;
 using testing_support::WriteFileBytes;
 
 const char* const kStamp = "2024/05/06 07:08:09.010 ";
@@ -39,7 +40,7 @@ class DebugLogTest : public ::testing::Test {
 
     std::string Oskerd() const { return ReadFileBytes(install_.LogFolder() / "Oskerd_Log.log"); }
 
-    ScratchInstallation install_{"debug_log_test"};
+    TempInstallation install_;
 };
 
 TEST_F(DebugLogTest, EachChannelAppendsStampedLinesToItsOwnFileInTheLogFolderBesideBin) {
@@ -170,8 +171,8 @@ class ReadFileToBufferTest : public DebugLogTest {
     std::string MakeFile(const std::string& name, std::size_t length) {
         std::string bytes;
         for (std::size_t i = 0; i < length; ++i) bytes += static_cast<char>('A' + i % 26);
-        WriteFileBytes(install_.Root() / name, bytes);
-        return install_.Path(name);
+        WriteFileBytes(install_.Path() / name, bytes);
+        return install_ / name;
     }
     static std::string Text(const std::vector<std::byte>& buffer, std::size_t from,
                             std::size_t count) {
@@ -208,7 +209,7 @@ TEST_F(ReadFileToBufferTest, ReadsAtMostTheMaximumTheFileAndTheBuffer) {
 
 TEST_F(ReadFileToBufferTest, MissingOrLockedFileIsLoggedWithItsPath) {
     std::vector<std::byte> buffer(64);
-    const std::string missing = install_.Path("map/SharedMem_Define.dat");
+    const std::string missing = install_ / "map/SharedMem_Define.dat";
     EXPECT_EQ(ReadFileToBuffer(missing, buffer, 0), 0);
 
     const std::string locked = MakeFile("locked.dat", 10);

@@ -5,15 +5,17 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <numeric>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files.h"
 #include "service/debug_log.h"
 #include "service/fake_user_interface.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 namespace service {
 namespace {
@@ -31,32 +33,18 @@ Bytes Sequence(std::size_t size, std::uint8_t first) {
 // log (where the debug log lands) and img (the images).
 class ImageFileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("image_file_test_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(root_ / "bin");
-        fs::create_directories(root_ / "log");
-        fs::create_directories(root_ / "img");
-        previousFolder_ = fs::current_path();
-        fs::current_path(root_ / "bin");
-    }
-    void TearDown() override {
-        CloseDebugLogs();
-        fs::current_path(previousFolder_);
-        fs::remove_all(root_);
-    }
+    void SetUp() override { fs::create_directories(root_.Path() / "img"); }
+    void TearDown() override { CloseDebugLogs(); }
 
-    std::string Img(const std::string& name) const { return (root_ / "img" / name).string(); }
+    std::string Img(const std::string& name) const { return root_ / ("img/" + name); }
 
     static void WriteBytes(const std::string& path, const Bytes& bytes) {
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
+        testing_support::WriteFileBytes(
+            path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     }
     static Bytes ReadBytes(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        const std::string bytes = testing_support::ReadFileBytes(path);
+        return Bytes(bytes.begin(), bytes.end());
     }
     static void WriteRecord(const std::string& path, const ImageRecord& record) {
         ImageRecordBytes bytes = EncodeImageRecord(record);
@@ -64,8 +52,7 @@ class ImageFileTest : public ::testing::Test {
     }
     std::string DebugLog() const {
         CloseDebugLogs();
-        std::ifstream in(root_ / "log" / "Oskerd_Log.log", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return testing_support::ReadFileBytes(root_.LogFolder() / "Oskerd_Log.log");
     }
     // The texts of the message boxes shown so far.
     std::vector<std::string> Shown(const char* kind = "ok") const {
@@ -86,8 +73,7 @@ class ImageFileTest : public ::testing::Test {
         return record;
     }
 
-    fs::path root_;
-    fs::path previousFolder_;
+    testing_support::TempInstallation root_;
     testing_support::FakeUserInterface ui_;
 };
 
@@ -622,7 +608,8 @@ TEST_F(ImageFileTest, RecordOnlyLeavesTheDataFileAndWritesTheGivenBytes) {
     ASSERT_EQ(written.size(), 100u);
     EXPECT_EQ(DecodeImageRecord(written).RangeSize, 4u);
     // No temporary file is left behind.
-    EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "img"), fs::directory_iterator()), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(root_.Path() / "img"), fs::directory_iterator()),
+              2);
 }
 
 }  // namespace

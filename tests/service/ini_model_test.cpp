@@ -1,13 +1,10 @@
 #include "service/ini_model.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +14,8 @@
 #include "service/fake_user_interface.h"
 #include "service/shared_memory_definitions.h"
 #include "service/shared_memory_table.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -36,13 +35,8 @@ class RecordingPageButtons final : public service::PageButtonSwitch {
 class IniModelTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        base_ = fs::temp_directory_path() /
-                ("zorvek_ini_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        root_ = (base_ / "inst").string();
         for (const char* folder : {"bin", "ini", "log"})
             fs::create_directories(root_ + "/" + folder);
-        savedFolder_ = fs::current_path();
         service::ClearSharedMemDefinitions();
         selected_.fill(99);
         model_ = std::make_unique<CVQM_PROG_INIFile>();
@@ -50,10 +44,8 @@ class IniModelTest : public ::testing::Test {
         model_->SystemIniSection = kSection;
     }
     void TearDown() override {
-        fs::current_path(savedFolder_);
         service::CloseDebugLogs();
         service::ClearSharedMemDefinitions();
-        fs::remove_all(base_);
     }
 
     std::string SystemIniPath() const { return root_ + "/ini/" + kSystemIni; }
@@ -61,13 +53,10 @@ class IniModelTest : public ::testing::Test {
 
     static void WriteFile(const std::string& path, const std::string& content) {
         fs::create_directories(fs::path(path).parent_path());
-        std::ofstream(path, std::ios::binary) << content;
+        testing_support::WriteFileBytes(path, content);
     }
     static std::string ReadFile(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream content;
-        content << in.rdbuf();
-        return content.str();
+        return testing_support::ReadFileBytes(path);
     }
     // An INI file with one section holding `lines` ("KEY=value").
     static void WriteIni(const std::string& path, const std::vector<std::string>& lines) {
@@ -107,9 +96,9 @@ class IniModelTest : public ::testing::Test {
         return platform::ReadProfileString(kSection, key, "<missing>", SystemIniPath());
     }
 
-    fs::path base_;
-    std::string root_;
-    fs::path savedFolder_;
+    testing_support::TempFolder base_;
+    testing_support::CurrentFolderGuard savedFolder_;
+    std::string root_ = base_ / "inst";
     testing_support::FakeUserInterface ui_;
     RecordingPageButtons buttons_;
     CSharedMem_Table table_;
@@ -289,10 +278,10 @@ TEST_F(IniModelTest, DisplayKeysOutsideTheirValuesFallBack) {
 
 TEST_F(IniModelTest, EmptySiteNameAndSiteRootWithTrailingSlashAreUsedUnchanged) {
     // Written on Windows, with a trailing backslash.
-    const std::string otherRoot = base_.string() + "/sites/";
+    const std::string otherRoot = base_.String() + "/sites/";
     WriteIni(
         SystemIniPath(),
-        {"ZRV_SITENAME=", "ROOT_SITE_DIRECTORY=" + base_.string() + "\\sites\\", "TEXT_PROGNAME="});
+        {"ZRV_SITENAME=", "ROOT_SITE_DIRECTORY=" + base_.String() + "\\sites\\", "TEXT_PROGNAME="});
     EXPECT_EQ(LoadStartup(), 5);  // no definition file in that site
     EXPECT_EQ(model_->SiteName, "");
     EXPECT_EQ(model_->TextViewer, "");

@@ -3,39 +3,31 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "service/fake_user_interface.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using service::CommandLine;
 
 class LaunchersTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("zorvek_launchers_" + std::to_string(::getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(folder_);
         service::SetDocumentOpener([this](const std::string& path) { opened_.push_back(path); });
     }
-    void TearDown() override {
-        service::SetDocumentOpener(nullptr);
-        fs::remove_all(folder_);
-    }
+    void TearDown() override { service::SetDocumentOpener(nullptr); }
 
     // Creates the files named (relative to the folder) and returns the folder's path.
     std::string Make(const std::vector<std::string>& names) {
-        for (const std::string& name : names) std::ofstream(folder_ / name) << "x";
-        return folder_.string();
+        for (const std::string& name : names) testing_support::WriteFileBytes(folder_ / name, "x");
+        return folder_.String();
     }
 
-    fs::path folder_;
+    testing_support::TempFolder folder_;
     std::vector<std::string> opened_;
 };
 

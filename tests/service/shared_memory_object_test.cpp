@@ -9,13 +9,13 @@
 
 #include "platform/named_mutex.h"
 #include "platform/shared_memory.h"
-#include "scratch_folder.h"
+#include "support/unique_name.h"
 
 namespace {
 
 using platform::NamedMutex;
 using platform::SharedMemory;
-using testing_support::UniqueObjectName;
+using testing_support::UniqueName;
 
 class SharedMemObjectTest : public ::testing::Test {
   protected:
@@ -26,8 +26,8 @@ class SharedMemObjectTest : public ::testing::Test {
 
     static char* Bytes(void* view) { return static_cast<char*>(view); }
 
-    const std::string mapping_ = UniqueObjectName("shm");
-    const std::string mutex_ = UniqueObjectName("mtx");
+    const std::string mapping_ = UniqueName("shm");
+    const std::string mutex_ = UniqueName("mtx");
 };
 
 TEST_F(SharedMemObjectTest, FirstObjectCreatesZeroedMemoryAndSecondAttachesToIt) {

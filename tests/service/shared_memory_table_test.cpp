@@ -8,8 +8,10 @@
 
 #include "platform/named_mutex.h"
 #include "platform/shared_memory.h"
-#include "scratch_folder.h"
 #include "service/debug_log.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
+#include "support/unique_name.h"
 
 namespace service {
 namespace {
@@ -17,8 +19,8 @@ namespace {
 using platform::NamedMutex;
 using platform::SharedMemory;
 using testing_support::ReadFileBytes;
-using testing_support::ScratchInstallation;
-using testing_support::UniqueObjectName;
+using testing_support::TempInstallation;
+using testing_support::UniqueName;
 using testing_support::WriteFileBytes;
 
 struct MemoryFixture {
@@ -51,8 +53,8 @@ class SharedMemTableTest : public ::testing::Test {
         for (std::size_t i = 0; i < memories.size(); ++i) {
             SharedMemDefinitionRecord& record = records[i];
             record.InUse = memories[i].inUse;
-            record.MappingName = UniqueObjectName("table_shm");
-            record.MutexName = UniqueObjectName("table_mtx");
+            record.MappingName = UniqueName("table_shm");
+            record.MutexName = UniqueName("table_mtx");
             record.Size = memories[i].size;
             record.DisplayName = memories[i].displayName;
             record.DefName = memories[i].defName;
@@ -60,7 +62,7 @@ class SharedMemTableTest : public ::testing::Test {
         }
         const std::vector<std::byte> image = EncodeSharedMemDefinitions(header, records);
         ASSERT_FALSE(image.empty());
-        const std::string path = install_.Path(kDefinitionFileName);
+        const std::string path = install_ / kDefinitionFileName;
         WriteFileBytes(path,
                        std::string(reinterpret_cast<const char*>(image.data()), image.size()));
         ASSERT_EQ(table_.LoadSharedMemDefinitions(path), 1);
@@ -71,7 +73,7 @@ class SharedMemTableTest : public ::testing::Test {
     }
     std::string Oskerd() const { return ReadFileBytes(install_.LogFolder() / "Oskerd_Log.log"); }
 
-    ScratchInstallation install_{"shared_memory_table_test"};
+    TempInstallation install_;
     CSharedMem_Table table_;
     std::vector<SharedMemDefinitionRecord> written_;
 };
@@ -81,7 +83,7 @@ TEST_F(SharedMemTableTest, LoadFillsTheProcessCopyAndAFailedLoadKeepsIt) {
     EXPECT_EQ(UsedDefinitionRecordCount(), 3);
     EXPECT_EQ(DefinitionRecords[1].DisplayName, "二");
 
-    const std::string missing = install_.Path("map/SharedMem_Define.dat");
+    const std::string missing = install_ / "map/SharedMem_Define.dat";
     EXPECT_EQ(table_.LoadSharedMemDefinitions(missing), 0);
     EXPECT_EQ(UsedDefinitionRecordCount(), 3);
     EXPECT_NE(Oskerd().find("(0135) "), std::string::npos);

@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "fake_user_interface.h"
-#include "scratch_folder.h"
 #include "service/image_file.h"
 #include "service/shared_memory_definitions.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 extern char** environ;
 
@@ -21,7 +22,7 @@ namespace service {
 namespace {
 
 using testing_support::ReadFileBytes;
-using testing_support::ScratchInstallation;
+using testing_support::TempInstallation;
 using testing_support::WriteFileBytes;
 
 const std::string kTool = std::string(ZORVEK_BIN_DIR) + "/shmdef_writer";
@@ -30,7 +31,7 @@ class ShmdefWriterTest : public ::testing::Test {
   protected:
     // Runs the tool with `arguments`; its exit status, with its output in output_.
     int Run(const std::vector<std::string>& arguments) {
-        const std::string outputPath = install_.Path("tool_output.txt");
+        const std::string outputPath = install_ / "tool_output.txt";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(),
@@ -57,8 +58,8 @@ class ShmdefWriterTest : public ::testing::Test {
 
     // Writes `description` (UTF-8) and runs "definitions" on it into `out`.
     int Definitions(const std::string& description) {
-        WriteFileBytes(install_.Root() / "in.txt", description);
-        return Run({"definitions", install_.Path("in.txt"), out_});
+        WriteFileBytes(install_.Path() / "in.txt", description);
+        return Run({"definitions", install_ / "in.txt", out_});
     }
 
     void Decode() {
@@ -69,8 +70,8 @@ class ShmdefWriterTest : public ::testing::Test {
             records_);
     }
 
-    ScratchInstallation install_{"shmdef_writer_test"};
-    std::string out_ = install_.Path("SharedMem_Define.dat");
+    TempInstallation install_;
+    std::string out_ = install_ / "SharedMem_Define.dat";
     std::string output_;
     SharedMemDefinitionHeader header_;
     SharedMemDefinitionRecords records_;
@@ -151,7 +152,7 @@ TEST_F(ShmdefWriterTest, HelpDocumentsTheInputAndBadUsageFails) {
     }
     EXPECT_EQ(Run({}), 2);
     EXPECT_EQ(Run({"images", "a", "b"}), 2);
-    EXPECT_EQ(Run({"definitions", install_.Path("missing.txt"), out_}), 1);
+    EXPECT_EQ(Run({"definitions", install_ / "missing.txt", out_}), 1);
     EXPECT_NE(output_.find("cannot read"), std::string::npos);
 }
 
@@ -160,14 +161,14 @@ class ShmdefWriterImageTest : public ShmdefWriterTest {
   protected:
     // Writes `description` (UTF-8) and runs "image" on it into `managementName` in the root.
     int Image(const std::string& description, const std::string& managementName) {
-        WriteFileBytes(install_.Root() / "in.txt", description);
-        return Run({"image", install_.Path("in.txt"), install_.Path(managementName)});
+        WriteFileBytes(install_.Path() / "in.txt", description);
+        return Run({"image", install_ / "in.txt", install_ / managementName});
     }
 
     // Names of the regular files in the root, the description and the tool's output included.
     std::set<std::string> RootFiles() const {
         std::set<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(install_.Root())) {
+        for (const auto& entry : std::filesystem::directory_iterator(install_.Path())) {
             if (entry.is_regular_file()) names.insert(entry.path().filename().string());
         }
         return names;
@@ -206,20 +207,20 @@ TEST_F(ShmdefWriterImageTest, WritesTheRecordAndTheRangeThatTheImageReaderReadsB
     expected.RecordNumber = 7;
     expected.MaskPattern = kImageMaskPattern;
 
-    const std::string bytes = ReadFileBytes(install_.Root() / "ctrl.mng");
+    const std::string bytes = ReadFileBytes(install_.Path() / "ctrl.mng");
     ASSERT_EQ(bytes.size(), kImageRecordSize);
     EXPECT_EQ(DecodeImageRecord(
                   std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())),
               expected);
-    EXPECT_EQ(ReadFileBytes(install_.Root() / "ctrl.bin"),
+    EXPECT_EQ(ReadFileBytes(install_.Path() / "ctrl.bin"),
               std::string("\x01\x0A\xFF\x07\xEE\xEE\xEE\xEE", 8));
 
     testing_support::FakeUserInterface ui;
     ImageRecord record;
-    ASSERT_EQ(ReadImageFile(false, install_.Path("ctrl.mng"), record), ImageReadResult::Read);
+    ASSERT_EQ(ReadImageFile(false, install_ / "ctrl.mng", record), ImageReadResult::Read);
     EXPECT_EQ(record, expected);
     std::vector<std::uint8_t> memory(16, 0);
-    ASSERT_EQ(ReadImageFile(false, install_.Path("ctrl.bin"), memory, record.BytePosition, record,
+    ASSERT_EQ(ReadImageFile(false, install_ / "ctrl.bin", memory, record.BytePosition, record,
                             record.RangeSize),
               ImageReadResult::Read);
     EXPECT_EQ(memory, (std::vector<std::uint8_t>{1, 0x0A, 0xFF, 7, 0xEE, 0xEE, 0xEE, 0xEE, 0, 0, 0,
@@ -228,8 +229,8 @@ TEST_F(ShmdefWriterImageTest, WritesTheRecordAndTheRangeThatTheImageReaderReadsB
 }
 
 TEST_F(ShmdefWriterImageTest, PlacesTheDataFileAndFillsUpToTheRangeAtItsPosition) {
-    std::filesystem::create_directories(install_.Root() / "src");
-    WriteFileBytes(install_.Root() / "src" / "from.bin", "abc");
+    std::filesystem::create_directories(install_.Path() / "src");
+    WriteFileBytes(install_.Path() / "src" / "from.bin", "abc");
     struct Case {
         std::string description;
         std::string managementName;  // UTF-8
@@ -256,9 +257,9 @@ TEST_F(ShmdefWriterImageTest, PlacesTheDataFileAndFillsUpToTheRangeAtItsPosition
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Image(c.description, c.managementName), 0) << c.description << output_;
-        EXPECT_EQ(std::filesystem::file_size(install_.Root() / c.managementName), kImageRecordSize)
+        EXPECT_EQ(std::filesystem::file_size(install_.Path() / c.managementName), kImageRecordSize)
             << c.description;
-        EXPECT_EQ(ReadFileBytes(install_.Root() / c.dataName), c.data) << c.description;
+        EXPECT_EQ(ReadFileBytes(install_.Path() / c.dataName), c.data) << c.description;
     }
 }
 
@@ -297,7 +298,7 @@ TEST_F(ShmdefWriterImageTest, RefusesBadDescriptionsAndWritesNeitherFile) {
         EXPECT_NE(output_.find(c.message), std::string::npos) << c.description << output_;
         EXPECT_EQ(RootFiles(), before) << c.description;
     }
-    EXPECT_EQ(Run({"image", install_.Path("missing.txt"), install_.Path("i.mng")}), 1);
+    EXPECT_EQ(Run({"image", install_ / "missing.txt", install_ / "i.mng"}), 1);
     EXPECT_NE(output_.find("cannot read"), std::string::npos);
 
     EXPECT_EQ(Run({"--help"}), 0);
