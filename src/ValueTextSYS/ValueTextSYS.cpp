@@ -4,13 +4,11 @@
 #include <cstdio>
 
 #include "ValueText/ValueTextApi.h"
-#include "ValueTextSYS/date_formatters.h"
-#include "ValueTextSYS/time_formatters.h"
-// Headers of the formatters of ids 38-102 and 107-111:
 #include "ValueTextSYS/date_differences.h"
+#include "ValueTextSYS/date_formatters.h"
 #include "ValueTextSYS/epoch_patterns.h"
+#include "ValueTextSYS/time_formatters.h"
 #include "ValueTextSYS/unit_conversions.h"
-// (end of those headers)
 
 namespace valuetext {
 namespace {
@@ -61,9 +59,6 @@ constexpr FormatterTable BuildFormatterTable() {
     table[36] = FormatDatePlusDays;
     table[37] = FormatDateDayNumber;
 
-    // ---- Rows of ids 38-102 and 107-111 --------------------------------------
-    // Unit conversions, date differences, serial and epoch date-times, bit
-    // patterns and decimal text arithmetic. Ids 103-106 stay empty.
     for (int i = 0; i < kUnitConversionCount; ++i) {
         table[kFirstUnitConversionId + i] = kUnitConversionFormatters[i];
     }
@@ -96,12 +91,12 @@ constexpr FormatterTable BuildFormatterTable() {
     table[100] = FormatHexAsInt64;
     table[101] = FormatHexHighAsDecimal;
     table[102] = FormatHexLowAsDecimal;
+    // Ids 103 to 106 stay empty.
     table[107] = FormatSlotSum;
     table[108] = FormatSlotDifference;
     table[109] = FormatSlotProduct;
     table[110] = FormatSlotQuotient;
     table[111] = FormatSlotPercentage;
-    // ---- End of the rows of ids 38-102 and 107-111 ---------------------------
 
     return table;
 }

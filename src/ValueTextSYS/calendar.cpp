@@ -1,7 +1,6 @@
 #include "ValueTextSYS/calendar.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "ValueText/ValueTextApi.h"
 
@@ -40,10 +39,6 @@ CalendarDate Anniversary(const CalendarDate& from, int year) {
         date.Day = DaysInMonth(year, date.Month);
     }
     return date;
-}
-
-long long DayNumberOf(const CalendarDate& date) {
-    return DateToDayNumber(date.Year, date.Month, date.Day);
 }
 
 int ReadDigits(const char* text, int first, int count) {
@@ -119,6 +114,10 @@ int DateToDayNumber(int year, int month, int day) {
     return static_cast<int>(dayNumber + day - 1);
 }
 
+int DayNumberOf(const CalendarDate& date) {
+    return DateToDayNumber(date.Year, date.Month, date.Day);
+}
+
 bool IsDayNumberInRange(long long dayNumber) {
     return dayNumber >= kFirstDayNumber && dayNumber <= kLastDayNumber;
 }
@@ -169,23 +168,7 @@ void YearsDaysBetween(const CalendarDate& from, const CalendarDate& to, YearsDay
     }
     result.Years = years;
     result.Months = 0;
-    result.Days = static_cast<int>(DayNumberOf(to) - DayNumberOf(anniversary));
-}
-
-char* CopySubstring(const char* text, unsigned offset, unsigned count, char* destination,
-                    std::size_t destinationSize) {
-    if (destinationSize == 0) {
-        return destination;
-    }
-    const std::size_t length = std::strlen(text);
-    const std::size_t limit = destinationSize - 1;
-    const std::size_t end = count < limit ? count : limit;
-    std::memset(destination, 0, end + 1);
-    if (offset < length) {
-        const std::size_t available = length - offset;
-        std::memcpy(destination, text + offset, available < end ? available : end);
-    }
-    return destination;
+    result.Days = DayNumberOf(to) - DayNumberOf(anniversary);
 }
 
 int CheckDate(int year, int month, int day, char* out) {
@@ -277,6 +260,26 @@ bool ReadDigitFieldInto(const unsigned char* raw, DigitFieldWidth width, char* o
         WriteMessage(out, DigitFieldFormatMessage(width));
     }
     return field.Outcome == DigitFieldOutcome::Read;
+}
+
+bool ReadCheckedDate(const unsigned char* raw, char* out, CalendarDate& date) {
+    DigitField field;
+    if (!ReadDigitFieldInto(raw, DigitFieldWidth::Date, out, field) ||
+        CheckDate(field.Year, field.Month, field.Day, out) != 0) {
+        return false;
+    }
+    date = CalendarDate{field.Year, field.Month, field.Day};
+    return true;
+}
+
+bool ReadCheckedTime(const unsigned char* raw, DigitFieldWidth width, char* out,
+                     DigitField& field) {
+    return ReadDigitFieldInto(raw, width, out, field) &&
+           CheckTime(field.Hour, field.Minute, field.Second, out) == 0;
+}
+
+int SecondsOf(const DigitField& field) {
+    return field.Hour * 3600 + field.Minute * 60 + field.Second;
 }
 
 }  // namespace valuetext

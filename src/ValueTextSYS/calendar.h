@@ -5,8 +5,6 @@
 // messages. Pure functions; nothing here keeps state.
 #pragma once
 
-#include <cstddef>
-
 namespace valuetext {
 
 struct CalendarDate {
@@ -52,6 +50,7 @@ int DaysInMonth(int year, int month);
 // day 0 is the last day of the month before. Months belong in 1 to 12; a
 // month below counts no month before it, a month above counts all twelve.
 int DateToDayNumber(int year, int month, int day);
+int DayNumberOf(const CalendarDate& date);
 
 // The date of a day number. Returns 0 when the date converts back to
 // dayNumber. A day number outside kFirstDayNumber..kLastDayNumber is not
@@ -69,12 +68,6 @@ int DayOfWeek(int year, int month, int day);
 // of 29 February in a common year is 28 February), then the remaining days
 // on the calendar. Both dates valid, `to` not earlier than `from`.
 void YearsDaysBetween(const CalendarDate& from, const CalendarDate& to, YearsDays& result);
-
-// Copies up to count characters of text from offset (stopping at its end)
-// into destination and terminates it; an offset not below the text's length
-// gives the empty text. Never writes beyond destinationSize bytes.
-char* CopySubstring(const char* text, unsigned offset, unsigned count, char* destination,
-                    std::size_t destinationSize);
 
 // The checks write their message into out (kOutputSize bytes) and return its
 // code, or return 0 and write nothing.
@@ -123,5 +116,16 @@ const char* DigitFieldFormatMessage(DigitFieldWidth width);
 // nothing is written, and the result is false.
 bool ReadDigitFieldInto(const unsigned char* raw, DigitFieldWidth width, char* out,
                         DigitField& field);
+
+// The YYYYMMDD field read and passed through CheckDate: true when date is set;
+// false when a message (or nothing, for an empty field) is in out.
+bool ReadCheckedDate(const unsigned char* raw, char* out, CalendarDate& date);
+
+// A time field (HHMMSS or HHMMSSMSC) read and passed through CheckTime: true
+// when field is set; false when a message (or nothing) is in out.
+bool ReadCheckedTime(const unsigned char* raw, DigitFieldWidth width, char* out, DigitField& field);
+
+// hour * 3600 + minute * 60 + second of a field.
+int SecondsOf(const DigitField& field);
 
 }  // namespace valuetext

@@ -29,46 +29,22 @@ int WriteText(char* out, const char* text) { return std::snprintf(out, kOutputSi
 
 // --- Differences ------------------------------------------------------------
 
-bool ReadCheckedDate(const unsigned char* raw, char* out, CalendarDate& date) {
-    DigitField field;
-    if (!ReadDigitFieldInto(raw, DigitFieldWidth::Date, out, field)) return false;
-    if (CheckDate(field.Year, field.Month, field.Day, out) != 0) return false;
-    date = CalendarDate{field.Year, field.Month, field.Day};
-    return true;
-}
-
 bool ReadCheckedDatePair(const unsigned char* raw, char* out, CalendarDate& a, CalendarDate& b) {
     constexpr int kSecondField = static_cast<int>(DigitFieldWidth::Date);
     return ReadCheckedDate(raw, out, a) && ReadCheckedDate(raw + kSecondField, out, b);
 }
 
-int SecondsOf(const DigitField& field) {
-    return field.Hour * 3600 + field.Minute * 60 + field.Second;
-}
-
-bool ReadCheckedSeconds(const unsigned char* raw, char* out, int& seconds) {
-    DigitField field;
-    if (!ReadDigitFieldInto(raw, DigitFieldWidth::Time, out, field)) return false;
-    if (CheckTime(field.Hour, field.Minute, field.Second, out) != 0) return false;
-    seconds = SecondsOf(field);
-    return true;
-}
-
 // The magnitude of the second count from the first time field to the second.
 bool ReadSecondDistance(const unsigned char* raw, char* out, int& distance) {
     constexpr int kSecondField = static_cast<int>(DigitFieldWidth::Time);
-    int first = 0;
-    int second = 0;
-    if (!ReadCheckedSeconds(raw, out, first) ||
-        !ReadCheckedSeconds(raw + kSecondField, out, second)) {
+    DigitField first;
+    DigitField second;
+    if (!ReadCheckedTime(raw, DigitFieldWidth::Time, out, first) ||
+        !ReadCheckedTime(raw + kSecondField, DigitFieldWidth::Time, out, second)) {
         return false;
     }
-    distance = std::abs(second - first);
+    distance = std::abs(SecondsOf(second) - SecondsOf(first));
     return true;
-}
-
-long long DayNumberOf(const CalendarDate& date) {
-    return DateToDayNumber(date.Year, date.Month, date.Day);
 }
 
 // --- Day numbers and serial numbers as dates ---------------------------------
@@ -162,12 +138,6 @@ bool ReadSerialField(const unsigned char* raw, DigitFieldWidth width, char* out,
     return true;
 }
 
-bool ReadCheckedTimeField(const unsigned char* raw, DigitFieldWidth width, char* out,
-                          DigitField& field) {
-    if (!ReadDigitFieldInto(raw, width, out, field)) return false;
-    return CheckTime(field.Hour, field.Minute, field.Second, out) == 0;
-}
-
 double MillisecondsOf(const DigitField& field) {
     return static_cast<double>(SecondsOf(field)) * 1000 + field.Millisecond;
 }
@@ -188,9 +158,9 @@ int FormatDayDifference(unsigned int, const unsigned char* raw, char* out) {
     CalendarDate a;
     CalendarDate b;
     if (!ReadCheckedDatePair(raw, out, a, b)) return 0;
-    const long long days = DayNumberOf(b) - DayNumberOf(a);
-    if (days >= 0) return std::snprintf(out, kOutputSize, "%lld日", days);
-    return std::snprintf(out, kOutputSize, "あと %lld日", -days);
+    const int days = DayNumberOf(b) - DayNumberOf(a);
+    if (days >= 0) return std::snprintf(out, kOutputSize, "%d日", days);
+    return std::snprintf(out, kOutputSize, "あと %d日", -days);
 }
 
 int FormatYearsDaysDifference(unsigned int, const unsigned char* raw, char* out) {
@@ -280,7 +250,7 @@ int FormatDateAsSerial(unsigned int, const unsigned char* raw, char* out) {
 
 int FormatTimeAsSerial(unsigned int, const unsigned char* raw, char* out) {
     DigitField field;
-    if (!ReadCheckedTimeField(raw, DigitFieldWidth::Time, out, field)) return 0;
+    if (!ReadCheckedTime(raw, DigitFieldWidth::Time, out, field)) return 0;
     return WriteSerial(out, SecondsOf(field) / kSecondsPerDay);
 }
 
@@ -294,7 +264,7 @@ int FormatDateTimeMillisecondAsSerial(unsigned int, const unsigned char* raw, ch
 
 int FormatTimeMillisecondAsSerial(unsigned int, const unsigned char* raw, char* out) {
     DigitField field;
-    if (!ReadCheckedTimeField(raw, DigitFieldWidth::TimeMillisecond, out, field)) return 0;
+    if (!ReadCheckedTime(raw, DigitFieldWidth::TimeMillisecond, out, field)) return 0;
     return WriteSerial(out, MillisecondsOf(field) / kMillisecondsPerDay);
 }
 

@@ -39,28 +39,13 @@ enum EraIndex { kMeiji, kTaisho, kShowa, kHeisei, kReiwa };
 
 constexpr int kEraYearTextSize = 32;
 
-int DateKey(const DigitField& date) { return date.Year * 10000 + date.Month * 100 + date.Day; }
-
-// Reads the YYYYMMDD field and checks it; false when a message (or nothing) was written.
-bool ReadCheckedDate(const unsigned char* raw, char* out, DigitField& date) {
-    return ReadDigitFieldInto(raw, DigitFieldWidth::Date, out, date) &&
-           CheckDate(date.Year, date.Month, date.Day, out) == 0;
-}
+int DateKey(const CalendarDate& date) { return date.Year * 10000 + date.Month * 100 + date.Day; }
 
 // Reads the HHMMSS field and checks it; returns the second count, or -1 when
 // a message (or nothing) was written.
 int ReadCheckedTimeSeconds(const unsigned char* raw, char* out) {
     DigitField time;
-    if (!ReadDigitFieldInto(raw, DigitFieldWidth::Time, out, time) ||
-        CheckTime(time.Hour, time.Minute, time.Second, out) != 0) {
-        return -1;
-    }
-    return time.Hour * 3600 + time.Minute * 60 + time.Second;
-}
-
-int TodayDayNumber() {
-    const CalendarDate today = TodayLocalDate();
-    return DateToDayNumber(today.Year, today.Month, today.Day);
+    return ReadCheckedTime(raw, DigitFieldWidth::Time, out, time) ? SecondsOf(time) : -1;
 }
 
 void WriteEraYear(const Era& era, int year, char* text) {
@@ -73,7 +58,7 @@ void WriteEraYear(const Era& era, int year, char* text) {
 }
 
 int FormatYearOfEra(const Era& era, const unsigned char* raw, char* out) {
-    DigitField date;
+    CalendarDate date;
     if (!ReadCheckedDate(raw, out, date)) {
         return 0;
     }
@@ -108,11 +93,11 @@ int FormatTimeFieldSecondsHex(unsigned int, const unsigned char* raw, char* out)
 }
 
 int FormatDaysFromToday(unsigned int, const unsigned char* raw, char* out) {
-    DigitField date;
+    CalendarDate date;
     if (!ReadCheckedDate(raw, out, date)) {
         return 0;
     }
-    const int days = TodayDayNumber() - DateToDayNumber(date.Year, date.Month, date.Day);
+    const int days = DayNumberOf(TodayLocalDate()) - DayNumberOf(date);
     if (days >= 0) {
         return std::snprintf(out, kOutputSize, "%d日", days);
     }
@@ -120,15 +105,13 @@ int FormatDaysFromToday(unsigned int, const unsigned char* raw, char* out) {
 }
 
 int FormatYearsDaysFromToday(unsigned int, const unsigned char* raw, char* out) {
-    DigitField field;
-    if (!ReadCheckedDate(raw, out, field)) {
+    CalendarDate date;
+    if (!ReadCheckedDate(raw, out, date)) {
         return 0;
     }
-    const CalendarDate date{field.Year, field.Month, field.Day};
     const CalendarDate today = TodayLocalDate();
     YearsDays difference;
-    if (DateToDayNumber(today.Year, today.Month, today.Day) >=
-        DateToDayNumber(date.Year, date.Month, date.Day)) {
+    if (DayNumberOf(today) >= DayNumberOf(date)) {
         YearsDaysBetween(date, today, difference);
         return std::snprintf(out, kOutputSize, "%d年%d日\n", difference.Years, difference.Days);
     }
@@ -137,7 +120,7 @@ int FormatYearsDaysFromToday(unsigned int, const unsigned char* raw, char* out) 
 }
 
 int FormatWeekday(unsigned int, const unsigned char* raw, char* out) {
-    DigitField date;
+    CalendarDate date;
     if (!ReadCheckedDate(raw, out, date)) {
         return 0;
     }
@@ -146,7 +129,7 @@ int FormatWeekday(unsigned int, const unsigned char* raw, char* out) {
 }
 
 int FormatEraDate(unsigned int, const unsigned char* raw, char* out) {
-    DigitField date;
+    CalendarDate date;
     if (!ReadCheckedDate(raw, out, date)) {
         return 0;
     }
@@ -180,7 +163,7 @@ int FormatReiwaYear(unsigned int, const unsigned char* raw, char* out) {
 }
 
 int FormatGregorianYear(unsigned int, const unsigned char* raw, char* out) {
-    DigitField date;
+    CalendarDate date;
     if (!ReadCheckedDate(raw, out, date)) {
         return 0;
     }
@@ -188,7 +171,7 @@ int FormatGregorianYear(unsigned int, const unsigned char* raw, char* out) {
 }
 
 int FormatZodiacAnimal(unsigned int, const unsigned char* raw, char* out) {
-    DigitField date;
+    CalendarDate date;
     if (!ReadCheckedDate(raw, out, date)) {
         return 0;
     }
@@ -204,7 +187,7 @@ int FormatHexadecimal(unsigned int value, const unsigned char*, char* out) {
 }
 
 int FormatDatePlusDays(unsigned int, const unsigned char* raw, char* out) {
-    DigitField date;
+    CalendarDate date;
     if (!ReadCheckedDate(raw, out, date)) {
         return 0;
     }
@@ -212,23 +195,22 @@ int FormatDatePlusDays(unsigned int, const unsigned char* raw, char* out) {
     std::memcpy(&count, raw + static_cast<int>(DigitFieldWidth::Date), sizeof count);
     // The magnitude of INT_MIN does not fit an int: count in 64 bits.
     const long long magnitude = count < 0 ? -static_cast<long long>(count) : count;
-    const long long target = DateToDayNumber(date.Year, date.Month, date.Day) + magnitude;
-    CalendarDate shifted;
+    const long long target = DayNumberOf(date) + magnitude;
     if (!IsDayNumberInRange(target)) {
         return std::snprintf(out, kOutputSize, "%s", kYearRangeMessage);
     }
+    CalendarDate shifted;
     DayNumberToDate(static_cast<int>(target), shifted);
     return std::snprintf(out, kOutputSize, "%d年%d月%d日", shifted.Year, shifted.Month,
                          shifted.Day);
 }
 
 int FormatDateDayNumber(unsigned int, const unsigned char* raw, char* out) {
-    DigitField date;
+    CalendarDate date;
     if (!ReadCheckedDate(raw, out, date)) {
         return 0;
     }
-    return std::snprintf(out, kOutputSize, "%d 日",
-                         DateToDayNumber(date.Year, date.Month, date.Day));
+    return std::snprintf(out, kOutputSize, "%d 日", DayNumberOf(date));
 }
 
 }  // namespace valuetext

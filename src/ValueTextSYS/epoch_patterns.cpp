@@ -59,8 +59,13 @@ std::uint32_t HighHalf(std::uint64_t bits) { return static_cast<std::uint32_t>(b
 std::uint32_t LowHalf(std::uint64_t bits) { return static_cast<std::uint32_t>(bits); }
 
 double ReadSlot(const unsigned char* raw, int slot) {
-    const BoundedRawText text(raw + slot * kSlotSize, kSlotSize);
-    return std::strtod(text.Text(), nullptr);
+    return ScanDouble(raw + slot * kSlotSize, kSlotSize);
+}
+
+// The number a "%llX" scan reads from the start of raw, within the first limit bytes.
+std::uint64_t ScanHex(const unsigned char* raw, std::size_t limit = kRawTextBound) {
+    const BoundedRawText text(raw, limit);
+    return std::strtoull(text.Text(), nullptr, 16);
 }
 
 int WriteNumber(char* out, double number) { return std::snprintf(out, kOutputSize, "%g", number); }
@@ -104,8 +109,7 @@ int FormatEpochAsLocalTime(unsigned int, const unsigned char* raw, char* out) {
 }
 
 int FormatHexEpochAsLocalTime(unsigned int, const unsigned char* raw, char* out) {
-    const BoundedRawText text(raw, kHexEpochTextLimit);
-    const std::uint64_t seconds = std::strtoull(text.Text(), nullptr, 16);
+    const std::uint64_t seconds = ScanHex(raw, kHexEpochTextLimit);
     return WriteLocalTimeOfEpoch(static_cast<std::int64_t>(seconds), out);
 }
 
@@ -161,21 +165,15 @@ int FormatNumberAsLowHex(unsigned int, const unsigned char* raw, char* out) {
 }
 
 int FormatHexAsInt64(unsigned int, const unsigned char* raw, char* out) {
-    const BoundedRawText text(raw);
-    const std::uint64_t bits = std::strtoull(text.Text(), nullptr, 16);
-    return std::snprintf(out, kOutputSize, "%lld", static_cast<long long>(bits));
+    return std::snprintf(out, kOutputSize, "%lld", static_cast<long long>(ScanHex(raw)));
 }
 
 int FormatHexHighAsDecimal(unsigned int, const unsigned char* raw, char* out) {
-    const BoundedRawText text(raw);
-    const std::uint64_t bits = std::strtoull(text.Text(), nullptr, 16);
-    return std::snprintf(out, kOutputSize, "%lld", static_cast<long long>(HighHalf(bits)));
+    return std::snprintf(out, kOutputSize, "%lld", static_cast<long long>(HighHalf(ScanHex(raw))));
 }
 
 int FormatHexLowAsDecimal(unsigned int, const unsigned char* raw, char* out) {
-    const BoundedRawText text(raw);
-    const std::uint64_t bits = std::strtoull(text.Text(), nullptr, 16);
-    return std::snprintf(out, kOutputSize, "%lld", static_cast<long long>(LowHalf(bits)));
+    return std::snprintf(out, kOutputSize, "%lld", static_cast<long long>(LowHalf(ScanHex(raw))));
 }
 
 int FormatSlotSum(unsigned int, const unsigned char* raw, char* out) {

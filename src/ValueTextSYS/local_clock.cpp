@@ -11,20 +11,14 @@ std::atomic<TimeSource> timeSource{SystemTime};
 
 }  // namespace
 
-std::time_t CurrentTime() { return timeSource.load()(); }
-
 void SetTimeSourceForTesting(TimeSource source) {
     timeSource.store(source != nullptr ? source : SystemTime);
 }
 
-bool CurrentLocalTime(std::tm& local) {
-    const std::time_t now = CurrentTime();
-    return localtime_r(&now, &local) != nullptr;
-}
-
 CalendarDate TodayLocalDate() {
+    const std::time_t now = timeSource.load()();
     std::tm local{};
-    if (!CurrentLocalTime(local)) {
+    if (localtime_r(&now, &local) == nullptr) {
         return CalendarDate{};
     }
     return CalendarDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};

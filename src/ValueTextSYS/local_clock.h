@@ -10,16 +10,12 @@ namespace valuetext {
 
 using TimeSource = std::time_t (*)();
 
-// The current time from the source in use (the system clock by default).
-std::time_t CurrentTime();
-
-// Replaces the time source; nullptr restores the system clock. For tests.
+// Replaces the time source (the system clock by default); nullptr restores
+// the system clock. For tests.
 void SetTimeSourceForTesting(TimeSource source);
 
-// CurrentTime() as the local broken-down time; false when it cannot be converted.
-bool CurrentLocalTime(std::tm& local);
-
-// Today's local date (0000-01-01 when the clock cannot be converted).
+// Today's local date from the time source in use (0000-01-01 when the time
+// cannot be converted).
 CalendarDate TodayLocalDate();
 
 }  // namespace valuetext

@@ -4,15 +4,17 @@
 
 namespace valuetext {
 
-BoundedRawText::BoundedRawText(const unsigned char* raw, std::size_t limit) : text_{} {
+BoundedRawText::BoundedRawText(const unsigned char* raw, std::size_t limit) {
     const std::size_t bound = limit < kRawTextBound ? limit : kRawTextBound;
-    for (std::size_t i = 0; i < bound && raw[i] != 0; ++i) {
-        text_[i] = static_cast<char>(raw[i]);
+    std::size_t length = 0;
+    for (; length < bound && raw[length] != 0; ++length) {
+        text_[length] = static_cast<char>(raw[length]);
     }
+    text_[length] = '\0';
 }
 
-double ScanDouble(const unsigned char* raw) {
-    const BoundedRawText text(raw);
+double ScanDouble(const unsigned char* raw, std::size_t limit) {
+    const BoundedRawText text(raw, limit);
     double number = 0.0;
     std::sscanf(text.Text(), "%lf", &number);
     return number;

@@ -21,8 +21,9 @@ class BoundedRawText {
     char text_[kRawTextBound + 1];
 };
 
-// The number a "%lf" scan reads from the start of raw; 0 when there is none.
-double ScanDouble(const unsigned char* raw);
+// The number a "%lf" scan reads from the start of raw, within the first limit
+// bytes (clamped to kRawTextBound); 0 when there is none.
+double ScanDouble(const unsigned char* raw, std::size_t limit = kRawTextBound);
 
 // The number a "%f" scan reads from the start of raw; 0 when there is none.
 float ScanFloat(const unsigned char* raw);

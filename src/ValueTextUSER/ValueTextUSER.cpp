@@ -4,9 +4,7 @@
 #include <cstdio>
 
 #include "ValueText/ValueTextApi.h"
-// Headers of the formatters of ids 500-507 and 600-602:
 #include "ValueTextUSER/user_formatters.h"
-// (end of those headers)
 
 namespace valuetext {
 namespace {
@@ -20,9 +18,6 @@ constexpr int SlotOf(int typeId) { return typeId - kUserFirstTypeId; }
 // Slot i serves type id 500 + i; a null slot is a type that does not exist.
 constexpr FormatterTable BuildFormatterTable() {
     FormatterTable table{};
-
-    // ---- Rows of ids 500-507 and 600-602 -------------------------------------
-    // One row per type, e.g. table[SlotOf(500)] = SomeFormatter;
     table[SlotOf(500)] = FormatUserPackedDateTime;
     table[SlotOf(501)] = FormatUserPackedDate;
     table[SlotOf(502)] = FormatUserPackedTime;
@@ -34,7 +29,6 @@ constexpr FormatterTable BuildFormatterTable() {
     table[SlotOf(600)] = FormatWordDateTime;
     table[SlotOf(601)] = FormatWordDate;
     table[SlotOf(602)] = FormatWordTime;
-    // ---- End of the rows of ids 500-507 and 600-602 --------------------------
 
     return table;
 }

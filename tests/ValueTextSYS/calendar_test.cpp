@@ -157,16 +157,6 @@ TEST(Calendar, YearsDaysBetweenCountsAnniversariesThenDays) {
     }
 }
 
-TEST(Calendar, CopySubstringStaysInsideTextAndDestination) {
-    char destination[8];
-    EXPECT_STREQ(CopySubstring("20240229", 4, 2, destination, sizeof destination), "02");
-    EXPECT_STREQ(CopySubstring("20240229", 0, 4, destination, sizeof destination), "2024");
-    EXPECT_STREQ(CopySubstring("20240229", 7, 4, destination, sizeof destination), "9");
-    EXPECT_STREQ(CopySubstring("20240229", 8, 2, destination, sizeof destination), "");
-    EXPECT_STREQ(CopySubstring("20240229", 100, 2, destination, sizeof destination), "");
-    EXPECT_STREQ(CopySubstring("0123456789", 0, 20, destination, sizeof destination), "0123456");
-}
-
 class OutputText : public testing::Test {
   protected:
     OutputText() { std::strcpy(out, "untouched"); }
