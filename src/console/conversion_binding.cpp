@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "platform/dynamic_library.h"
 #include "platform/files.h"
@@ -65,9 +66,12 @@ std::string SiteLibraryPath(const std::string& siteFolder) {
 std::string BindUserLibrary(const std::string& siteFolder, ConversionLibraryBinding& binding) {
     std::string path = kUserLibraryFileName;
     std::string baseText = kUserLabelPlainName;
-    if (SiteFolderIsUsable(siteFolder) && platform::files::Exists(SiteLibraryPath(siteFolder))) {
-        path = SiteLibraryPath(siteFolder);
-        baseText = kUserLabelSite;
+    if (SiteFolderIsUsable(siteFolder)) {
+        std::string sitePath = SiteLibraryPath(siteFolder);
+        if (platform::files::Exists(sitePath)) {
+            path = std::move(sitePath);
+            baseText = kUserLabelSite;
+        }
     }
     const std::optional<LibraryEntries> entries =
         LoadLibrary(path, "ValueToTextUSER", "GetDLLVersionFunctionUSER");

@@ -1,10 +1,45 @@
 #include "ui/byte_limit_validator.h"
 
 #include <QLineEdit>
+#include <algorithm>
 
 #include "ui/text.h"
 
 namespace ui {
+namespace {
+
+// An edit of a text: `inserted` took the place of whatever lay between `before`
+// and `after` in the text as it was.
+struct Edit {
+    QString before;
+    QString inserted;
+    QString after;
+};
+
+// Tells what turned `old` into `now`, given that the inserted characters end at
+// `cursor`: what both share at the front and at the back was left as it was.
+Edit SplitEdit(const QString& old, const QString& now, qsizetype cursor) {
+    const qsizetype shared = std::min(old.size(), now.size());
+    qsizetype front = 0;
+    while (front < std::min(shared, cursor) && now.at(front) == old.at(front)) {
+        ++front;
+    }
+    qsizetype back = 0;
+    while (back < std::min(shared - front, now.size() - cursor) &&
+           now.at(now.size() - 1 - back) == old.at(old.size() - 1 - back)) {
+        ++back;
+    }
+    return Edit{now.left(front), now.mid(front, now.size() - front - back), now.right(back)};
+}
+
+// Drops the last character (both halves of a surrogate pair).
+void DropLastCharacter(QString& text) {
+    const bool pair = text.size() >= 2 && text.back().isLowSurrogate() &&
+                      text.at(text.size() - 2).isHighSurrogate();
+    text.chop(pair ? 2 : 1);
+}
+
+}  // namespace
 
 ByteLimitValidator::ByteLimitValidator(QLineEdit* edit, int limitBytes)
     : QValidator(edit), limit_(limitBytes), accepted_(edit->text()) {
@@ -18,23 +53,19 @@ QValidator::State ByteLimitValidator::validate(QString& input, int& position) co
     if (suspended_ || fits(input)) {
         return Acceptable;
     }
-    // The characters just inserted end at the cursor; drop them from the end
-    // until the rest fits. A text that was already too long takes nothing new.
-    qsizetype inserted = input.size() - accepted_.size();
-    while (inserted > 0 && position > 0) {
-        qsizetype width = 1;
-        if (position >= 2 && input.at(position - 1).isLowSurrogate() &&
-            input.at(position - 2).isHighSurrogate()) {
-            width = 2;
-        }
-        input.remove(position - width, width);
-        position -= static_cast<int>(width);
-        inserted -= width;
-        if (fits(input)) {
-            return Acceptable;
-        }
+    // Whatever the edit removed stays removed; of what it inserted, only as much
+    // as still fits, so a text that was already too long takes nothing new.
+    Edit edit = SplitEdit(accepted_, input, position);
+    while (!edit.inserted.isEmpty() && !fits(edit.before + edit.inserted + edit.after)) {
+        DropLastCharacter(edit.inserted);
     }
-    return Invalid;
+    const QString result = edit.before + edit.inserted + edit.after;
+    if (result == accepted_) {
+        return Invalid;  // nothing changes
+    }
+    input = result;
+    position = static_cast<int>(edit.before.size() + edit.inserted.size());
+    return Acceptable;
 }
 
 }  // namespace ui

@@ -1,8 +1,8 @@
 #pragma once
 // An edit limit counted in CP932 bytes: a limit of 16 holds 16 single-byte or
 // 8 double-byte characters. Typed or pasted text is cut to what still fits,
-// never inside a character. Text the program sets through SetControlText is
-// not limited.
+// never inside a character; deleting is always possible, also from a text
+// beyond the limit. Text the program sets through SetControlText is not limited.
 
 #include <QValidator>
 

@@ -5,6 +5,20 @@
 #include "ui/text.h"
 
 namespace ui {
+namespace {
+
+// First item of `box` from `start` on whose text equals `text` byte for byte, or -1.
+template <class Box>
+int FindExact(const Box& box, int start, const std::string& text) {
+    for (int i = start < 0 ? 0 : start; i < box.Count(); ++i) {
+        if (box.Text(i) == text) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
 
 ComboBox::ComboBox(QWidget* parent) : QComboBox(parent) {}
 
@@ -35,12 +49,7 @@ void ComboBox::SetCurSel(int index) {
 std::string ComboBox::Text(int index) const { return FromQt(itemText(index)); }
 
 int ComboBox::FindStringExact(int start, const std::string& text) const {
-    for (int i = start < 0 ? 0 : start; i < count(); ++i) {
-        if (Text(i) == text) {
-            return i;
-        }
-    }
-    return -1;
+    return FindExact(*this, start, text);
 }
 
 ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
@@ -90,12 +99,7 @@ std::string ListBox::Text(int index) const {
 }
 
 int ListBox::FindStringExact(int start, const std::string& text) const {
-    for (int i = start < 0 ? 0 : start; i < count(); ++i) {
-        if (Text(i) == text) {
-            return i;
-        }
-    }
-    return -1;
+    return FindExact(*this, start, text);
 }
 
 }  // namespace ui

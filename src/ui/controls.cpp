@@ -23,7 +23,6 @@ namespace ui {
 namespace {
 
 constexpr const char* kIdProperty = "zorvekId";
-constexpr const char* kKindProperty = "zorvekKind";
 constexpr const char* kStyleProperty = "zorvekStyle";
 
 Qt::Alignment HorizontalAlignment(StyleFlags style) {
@@ -163,7 +162,6 @@ void PlaceControl(QWidget* widget, const ControlTemplate& control, const DialogU
 QWidget* CreateControl(const ControlTemplate& control, const DialogUnits& units, QWidget* parent) {
     QWidget* widget = CreateWidget(control, parent);
     widget->setProperty(kIdProperty, control.id);
-    widget->setProperty(kKindProperty, static_cast<int>(control.kind));
     widget->setProperty(kStyleProperty, static_cast<qulonglong>(control.style));
     widget->setFocusPolicy(FocusPolicyFor(control));
     PlaceControl(widget, control, units);
@@ -175,11 +173,6 @@ QWidget* CreateControl(const ControlTemplate& control, const DialogUnits& units,
 int ControlId(const QWidget* control) {
     const QVariant id = control != nullptr ? control->property(kIdProperty) : QVariant();
     return id.isValid() ? id.toInt() : kStaticId;
-}
-
-ControlKind ControlKindOf(const QWidget* control) {
-    return static_cast<ControlKind>(control != nullptr ? control->property(kKindProperty).toInt()
-                                                       : 0);
 }
 
 StyleFlags ControlStyle(const QWidget* control) {

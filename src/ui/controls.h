@@ -24,7 +24,6 @@ enum class Notification {
 QWidget* CreateControl(const ControlTemplate& control, const DialogUnits& units, QWidget* parent);
 
 int ControlId(const QWidget* control);
-ControlKind ControlKindOf(const QWidget* control);
 StyleFlags ControlStyle(const QWidget* control);
 void SetControlStyle(QWidget* control, StyleFlags style);
 

@@ -31,7 +31,6 @@ class Dialog : public QDialog {
     // is one and it is not this window): an owned window stays above its owner,
     // is destroyed before it and deleted with it (so it lives on the heap).
     void Create(QWidget* owner = nullptr);
-    bool IsCreated() const { return created_; }
     // Creates the window (once) and runs it modally through the modal hook;
     // returns the result given to EndDialog.
     int DoModal(QWidget* owner = nullptr);

@@ -23,6 +23,7 @@ TEST(EditLimit, CountsCp932BytesAndNeverCutsACharacter) {
         std::string before;  // text set by the program
         std::string typed;   // inserted as the user would
         std::string after;
+        int cursor = -1;  // where the text is inserted; -1: at the end
     };
     const Case cases[] = {
         {"single-byte", 4, "", "abcdef", "abcd"},
@@ -30,6 +31,7 @@ TEST(EditLimit, CountsCp932BytesAndNeverCutsACharacter) {
         {"no half character", 3, "", "表示", "表"},
         {"half-width katakana are single", 3, "", "ｶﾀｶﾅ", "ｶﾀｶ"},
         {"mixed after existing text", 5, "a", "表示文字", "a表示"},
+        {"in the middle", 4, "ab", "表示", "a表b", 1},
         {"fits exactly", 16, "", "０１２３４５６７", "０１２３４５６７"},
         {"full edit takes nothing", 2, "ab", "c", "ab"},
     };
@@ -38,9 +40,13 @@ TEST(EditLimit, CountsCp932BytesAndNeverCutsACharacter) {
         QLineEdit edit;
         ui::LimitControlText(&edit, c.limit);
         ui::SetControlText(&edit, c.before);
-        edit.setCursorPosition(static_cast<int>(edit.text().size()));
+        edit.setCursorPosition(c.cursor >= 0 ? c.cursor : static_cast<int>(edit.text().size()));
+        int changes = 0;
+        QObject::connect(&edit, &QLineEdit::textChanged, [&changes] { ++changes; });
         edit.insert(ui::ToQt(c.typed));
         EXPECT_EQ(ui::FromQt(edit.text()), c.after);
+        // An insertion that takes nothing is no change.
+        EXPECT_EQ(changes, c.after == c.before ? 0 : 1);
     }
 }
 
@@ -49,6 +55,16 @@ TEST(EditLimit, LimitsOnlyTheUserAndCanBeLifted) {
     ui::LimitControlText(&edit, 2);
     ui::SetControlText(&edit, "longer than two");  // the program is not limited
     EXPECT_EQ(edit.text(), QStringLiteral("longer than two"));
+    // The user may still shorten such a text, but not lengthen it.
+    edit.end(false);
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit.text(), QStringLiteral("longer than tw"));
+    QTest::keyClicks(&edit, QStringLiteral("o"));
+    EXPECT_EQ(edit.text(), QStringLiteral("longer than tw"));
+    // Text put over a selection replaces it with as much as fits.
+    edit.selectAll();
+    edit.insert(ui::ToQt("表示文字"));
+    EXPECT_EQ(ui::FromQt(edit.text()), "表");
 
     edit.clear();
     QTest::keyClicks(&edit, QStringLiteral("xyz"));
