@@ -15,6 +15,7 @@
 
 #include "platform/cp932.h"
 #include "platform/files.h"
+#include "platform/numbers.h"
 #include "platform/text_file.h"
 #include "service/image_file.h"
 #include "service/shared_memory_definitions.h"
@@ -123,30 +124,17 @@ std::string_view Trim(std::string_view text) {
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-// An unsigned decimal or 0x hexadecimal number up to `limit`.
+// An unsigned decimal or 0x hexadecimal number up to `limit`: digits only, no sign or blanks.
 std::optional<std::uint64_t> ParseUnsigned(std::string_view text, std::uint64_t limit) {
-    unsigned base = 10;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
-        text.remove_prefix(2);
-    }
-    if (text.empty()) {
+    if (text.empty() || text.front() < '0' || text.front() > '9') {
         return std::nullopt;
     }
-    std::uint64_t value = 0;
-    for (char c : text) {
-        unsigned digit = base;
-        if (c >= '0' && c <= '9') {
-            digit = static_cast<unsigned>(c - '0');
-        } else if (base == 16 && c >= 'a' && c <= 'f') {
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        } else if (base == 16 && c >= 'A' && c <= 'F') {
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        }
-        if (digit >= base || value > (limit - digit) / base) {
-            return std::nullopt;
-        }
-        value = value * base + digit;
+    const bool hexadecimal =
+        text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const std::optional<std::uint64_t> value =
+        platform::ParseStrictUnsigned64(text, hexadecimal ? 16 : 10);
+    if (!value || *value > limit) {
+        return std::nullopt;
     }
     return value;
 }

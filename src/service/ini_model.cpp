@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 #include "platform/cp932.h"
 #include "platform/ini_file.h"
@@ -16,8 +17,8 @@
 
 namespace {
 
-constexpr const char* kBinEnding = "/bin";
-constexpr const char* kDebugBinEnding = "/bin_Debug";
+constexpr std::string_view kBinEnding = "/bin";
+constexpr std::string_view kDebugBinEnding = "/bin_Debug";
 constexpr const char* kMapWorkbookName = "共有メモリ割付定義＆サイト操作割付定義.xls";
 constexpr const char* kSiteHistoryWorkbookName = "サイト来歴管理.xls";
 constexpr const char* kDefaultSiteName = "ZRV";
@@ -28,11 +29,6 @@ constexpr int kMessageNoCurrentFolder = 6;
 constexpr int kMessageNotBinFolder = 7;
 
 std::string Join(const std::string& folder, const std::string& name) { return folder + "/" + name; }
-
-bool EndsWith(const std::string& text, const std::string& ending) {
-    return text.size() >= ending.size() &&
-           text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
-}
 
 // The process's current directory as CP932 text; empty when it cannot be read.
 std::string CurrentFolder() {
@@ -175,11 +171,11 @@ void CVQM_PROG_INIFile::LoadAfterAllocationChange(const std::string& siteIniPath
 }
 
 bool CVQM_PROG_INIFile::SetInstallationFolders(const std::string& startFolder) {
-    if (EndsWith(startFolder, kDebugBinEnding)) {
-        RootFolder =
-            startFolder.substr(0, startFolder.size() - std::string(kDebugBinEnding).size());
-    } else if (EndsWith(startFolder, kBinEnding)) {
-        RootFolder = startFolder.substr(0, startFolder.size() - std::string(kBinEnding).size());
+    const std::string_view folder = startFolder;
+    if (folder.ends_with(kDebugBinEnding)) {
+        RootFolder = folder.substr(0, folder.size() - kDebugBinEnding.size());
+    } else if (folder.ends_with(kBinEnding)) {
+        RootFolder = folder.substr(0, folder.size() - kBinEnding.size());
     } else {
         return false;
     }

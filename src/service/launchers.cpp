@@ -64,8 +64,8 @@ bool FileExists(const std::string& path) { return !path.empty() && platform::fil
 std::vector<std::string> CandidateNames(const std::string& path,
                                         const std::vector<std::string>& extensions) {
     // The extension starts at the last dot of the file name, not of the folder.
-    const std::size_t nameStart =
-        path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1;
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     const std::size_t dot = path.find_last_of('.');
     const std::string stem =
         dot != std::string::npos && dot >= nameStart ? path.substr(0, dot) : path;

@@ -23,15 +23,15 @@ std::string LinePrefix(bool inItem, int index, int itemPosition) {
 }
 
 std::string ItemLine(bool inItem, int index, int itemNumber, const SeqStatement& s) {
+    // With the item column an item line shows its item number before its line number.
     std::string prefix = inItem ? Format("   [%04d] [%04d]        ", itemNumber, index + 1)
-                                : Format("          [%04d]        ", index + 1);
+                                : LinePrefix(false, index, 0);
     return prefix + Format("%-8s  【%06d-%06d-%06d】  %-56s", GetStatementName(s.Type), s.B, s.A,
                            s.C, s.Text.c_str());
 }
 
 // set, wait, waitand (with `last` = Text) and if, check (with `last` = Name).
-std::string ValueBody(const SeqStatement& s, const std::string& last) {
-    const char* keyword = GetStatementName(s.Type);
+std::string ValueBody(const char* keyword, const SeqStatement& s, const std::string& last) {
     std::string type = GetTypeName(s.A);
     if (IsTextType(s.A)) {
         return Format("%-8s   %8d(0x%08X)  %-4s  \"%s\"  %-56s", keyword, s.B,
@@ -42,8 +42,7 @@ std::string ValueBody(const SeqStatement& s, const std::string& last) {
                   last.c_str());
 }
 
-std::string CopyBody(const SeqStatement& s) {
-    const char* keyword = GetStatementName(s.Type);
+std::string CopyBody(const char* keyword, const SeqStatement& s) {
     if (s.A > 0) {
         return Format("%-8s   %8d(0x%08X)  %-16s  To=(%d)  Size=(%d)", keyword, s.B,
                       static_cast<unsigned>(s.B), s.Name.c_str(), s.C, s.A);
@@ -62,10 +61,10 @@ std::string Body(const SeqStatement& s) {
         case kStatementSet:
         case kStatementWait:
         case kStatementWaitAnd:
-            return ValueBody(s, s.Text);
+            return ValueBody(keyword, s, s.Text);
         case kStatementIf:
         case kStatementCheck:
-            return ValueBody(s, s.Name);
+            return ValueBody(keyword, s, s.Name);
         case kStatementDef:
         case kStatementLabel:
         case kStatementGoto:
@@ -81,7 +80,7 @@ std::string Body(const SeqStatement& s) {
             return Format("%-8s", keyword);
         case kStatementMemCopy:
         case kStatementFexCopy:
-            return CopyBody(s);
+            return CopyBody(keyword, s);
         default:
             return Format("%-8s   %-56s", keyword, s.Text.c_str());
     }

@@ -90,25 +90,24 @@ std::string Printf(const char* format, int number) {
     return buffer;
 }
 
-// A composite family: its designator letters, its code range and the width of
-// its number in names and labels.
+// A composite family: its designator letters, its code range (a code is the
+// first code plus its number) and whether its number starts with a bit digit.
 struct Family {
     const char* letters;
     TypeCode first;
     TypeCode last;
-    TypeCode base;
     bool bitForm;
 };
 
 constexpr Family kCompositeFamilies[] = {
-    {"PB", kCodeTableByteBase, kCodeTableByteBase + kMaxTableNumber, kCodeTableByteBase, false},
-    {"PW", kCodeTableWordBase, kCodeTableWordBase + kMaxTableNumber, kCodeTableWordBase, false},
-    {"PL", kCodeTableLongBase, kCodeTableLongBase + kMaxTableNumber, kCodeTableLongBase, false},
-    {"PD", kCodeTableBitBase, kCodeTableBitBase + 7999, kCodeTableBitBase, true},
-    {"TB", kConversionByteBase, kConversionByteBase + kMaxTableNumber, kConversionByteBase, false},
-    {"TW", kConversionWordBase, kConversionWordBase + kMaxTableNumber, kConversionWordBase, false},
-    {"TL", kConversionLongBase, kLastConversionLongType, kConversionLongBase, false},
-    {"TD", kConversionBitBase, kConversionBitBase + 7999, kConversionBitBase, true},
+    {"PB", kCodeTableByteBase, kCodeTableByteBase + kMaxTableNumber, false},
+    {"PW", kCodeTableWordBase, kCodeTableWordBase + kMaxTableNumber, false},
+    {"PL", kCodeTableLongBase, kCodeTableLongBase + kMaxTableNumber, false},
+    {"PD", kCodeTableBitBase, kCodeTableBitBase + 7999, true},
+    {"TB", kConversionByteBase, kConversionByteBase + kMaxTableNumber, false},
+    {"TW", kConversionWordBase, kConversionWordBase + kMaxTableNumber, false},
+    {"TL", kConversionLongBase, kLastConversionLongType, false},
+    {"TD", kConversionBitBase, kConversionBitBase + 7999, true},
 };
 
 const Family* FindFamily(TypeCode code) {
@@ -129,7 +128,7 @@ std::string DesignatorText(TypeCode code, bool shortBitForm) {
     const Family* family = FindFamily(code);
     if (family == nullptr) return {};
     const char* format = !family->bitForm ? "%03d" : (shortBitForm ? "%d" : "%04d");
-    return family->letters + Printf(format, code - family->base);
+    return family->letters + Printf(format, code - family->first);
 }
 
 }  // namespace

@@ -124,6 +124,8 @@ TEST_F(ShmdefWriterTest, RefusesBadDescriptionsWithTheLineAndWritesNothing) {
     const std::vector<Case> cases = {
         {"[record]\nSize = 12x\n", ":2: '12x' is no unsigned 32-bit number"},
         {"[record]\nSize = 4294967296\n", ":2: '4294967296' is no unsigned"},
+        {"[record]\nSize = -1\n", ":2: '-1' is no unsigned 32-bit number"},
+        {"[record]\nSize = +0x10\n", ":2: '+0x10' is no unsigned 32-bit number"},
         {"[record]\nColour = red\n", ":2: unknown key 'Colour'"},
         {"Size = 1\n", ":1: a key before [header] or [record]"},
         {"[header]\n[header]\n", ":2: a second [header]"},
