@@ -21,8 +21,6 @@ namespace {
 
 // ---- CP932 names ---------------------------------------------------------------------------
 
-char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // The characters of a CP932 text, each one or two bytes.
 std::vector<std::string_view> Characters(std::string_view text) {
     std::vector<std::string_view> characters;
@@ -34,24 +32,6 @@ std::vector<std::string_view> Characters(std::string_view text) {
     return characters;
 }
 
-// Equal characters; a single-byte character ignores ASCII case, a double-byte one never does.
-bool SameCharacter(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    if (a.size() == 1) return FoldAscii(a[0]) == FoldAscii(b[0]);
-    return a == b;
-}
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    const auto left = Characters(a);
-    const auto right = Characters(b);
-    if (left.size() != right.size()) return false;
-    for (std::size_t i = 0; i < left.size(); ++i) {
-        if (!SameCharacter(left[i], right[i])) return false;
-    }
-    return true;
-}
-
 bool MatchCharacters(const std::vector<std::string_view>& name,
                      const std::vector<std::string_view>& pattern) {
     // Greedy wildcard matching with one backtrack point for the last '*'.
@@ -61,7 +41,7 @@ bool MatchCharacters(const std::vector<std::string_view>& name,
             starP = p++;
             starN = n;
         } else if (p < pattern.size() &&
-                   (pattern[p] == "?" || SameCharacter(pattern[p], name[n]))) {
+                   (pattern[p] == "?" || cp932::EqualIgnoringAsciiCase(pattern[p], name[n]))) {
             ++p;
             ++n;
         } else if (starP != std::string::npos) {
@@ -131,7 +111,7 @@ ResolvedPath Resolve(const std::string& path) {
             missing = true;
             for (const std::string& entry : RawEntries(resolved.system)) {
                 const std::string entryCp932 = cp932::FromUtf8(entry);
-                if (EqualIgnoringAsciiCase(entryCp932, component)) {
+                if (cp932::EqualIgnoringAsciiCase(entryCp932, component)) {
                     systemName = entry;
                     cp932Name = entryCp932;
                     missing = false;
@@ -415,11 +395,14 @@ bool MoveToTrash(const std::string& path) {
     if (path.empty()) return false;
     const std::string source = AbsolutePath(SystemPath(path));
     if (source.empty() || !LExists(source)) return false;
+    const std::string baseName = source.substr(source.rfind('/') + 1);
+    // "/", "." and ".." name no entry of their own: moving or copying and deleting them would take
+    // a whole folder apart.
+    if (baseName.empty() || baseName == "." || baseName == "..") return false;
     const std::string trash = TrashFolderSys();
     if (!MakeChainSys(Join(trash, "files"), 0700) || !MakeChainSys(Join(trash, "info"), 0700)) {
         return false;
     }
-    const std::string baseName = source.substr(source.rfind('/') + 1);
     const std::string name = ReserveTrashName(trash, baseName, TrashInfoText(source));
     if (name.empty()) return false;
     const std::string infoPath = Join(trash, "info/" + name + ".trashinfo");

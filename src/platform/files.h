@@ -59,7 +59,7 @@ bool CopyFile(const std::string& from, const std::string& to);
 // false when from is no folder or anything could not be copied (the rest is still copied).
 bool CopyFolderContents(const std::string& from, const std::string& to);
 // Moves path (file or folder) into the user's freedesktop trash so it can be restored;
-// false when path is missing or cannot be moved.
+// false when path is missing, ends in "." or "..", or cannot be moved.
 bool MoveToTrash(const std::string& path);
 // The trash folder used by MoveToTrash: $XDG_DATA_HOME/Trash, else ~/.local/share/Trash.
 std::string TrashFolder();

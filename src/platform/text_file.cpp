@@ -20,6 +20,18 @@ bool TextFileWriter::Open(const std::string& path, Mode mode, bool flushEachWrit
 
 bool TextFileWriter::Write(std::string_view text) {
     if (file_ == nullptr) return false;
+    const bool written = PutTranslated(text);
+    return FlushIfAsked() && written;
+}
+
+bool TextFileWriter::WriteLine(std::string_view line) {
+    if (file_ == nullptr) return false;
+    const bool lineWritten = PutTranslated(line);
+    const bool endWritten = PutTranslated("\n");
+    return FlushIfAsked() && lineWritten && endWritten;
+}
+
+bool TextFileWriter::PutTranslated(std::string_view text) {
     bool ok = true;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -31,18 +43,10 @@ bool TextFileWriter::Write(std::string_view text) {
         if (hasNewline && std::fwrite("\r\n", 1, 2, file_) != 2) ok = false;
         start = newline + 1;
     }
-    if (flushEachWrite_ && std::fflush(file_) != 0) ok = false;
     return ok;
 }
 
-bool TextFileWriter::WriteLine(std::string_view line) {
-    if (file_ == nullptr) return false;
-    const bool flushEachWrite = flushEachWrite_;
-    flushEachWrite_ = false;  // one flush for the whole line
-    bool ok = Write(line);
-    flushEachWrite_ = flushEachWrite;
-    return Write("\n") && ok;
-}
+bool TextFileWriter::FlushIfAsked() { return !flushEachWrite_ || std::fflush(file_) == 0; }
 
 bool TextFileWriter::Flush() { return file_ != nullptr && std::fflush(file_) == 0; }
 

@@ -41,6 +41,11 @@ class TextFileWriter {
     std::uint64_t Size();
 
   private:
+    // Writes text to the stream, each LF as CR LF; false on a write failure.
+    bool PutTranslated(std::string_view text);
+    // Flushes when every write is to reach the file at once; false on failure.
+    bool FlushIfAsked();
+
     std::FILE* file_ = nullptr;
     bool flushEachWrite_ = false;
 };

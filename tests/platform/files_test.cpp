@@ -314,6 +314,25 @@ TEST_F(TrashTest, ItemsOnAnotherFileSystemAreCopiedIntoTheTrash) {
     files::DeleteTree(item);
 }
 
+TEST_F(TrashTest, DotNamesAreRefusedAndTheirFoldersStayWhole) {
+    // "." and ".." reach a folder through another entry: trashing them would take that folder
+    // apart, the more so on another file system, where items are copied and then deleted.
+    const std::string item = "/dev/shm/" + UniqueName("trash");
+    ASSERT_EQ(mkdir(item.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((item + "/sub").c_str(), 0700), 0);
+    WriteFileBytes(item + "/keep.txt", "keep");
+    files::MakeFolderChain(dir_ / "local/sub");
+    for (const std::string& path : {item + "/sub/..", item + "/sub/.", item + "/.",
+                                    dir_ / "local/sub/..", dir_ / "local/."}) {
+        EXPECT_FALSE(files::MoveToTrash(path)) << path;
+    }
+    EXPECT_EQ(ReadFileBytes(item + "/keep.txt"), "keep");
+    EXPECT_TRUE(RawExists(item + "/sub"));
+    EXPECT_TRUE(RawExists(dir_ / "local/sub"));
+    EXPECT_TRUE(files::List(dir_ / "data/Trash/info", "*", Entries::Files).empty());
+    files::DeleteTree(item);
+}
+
 TEST(ExclusiveFile, SecondOpenFailsWhileTheFirstHoldsTheFile) {
     TempFolder dir;
     const std::string path = dir / "image.bin";
