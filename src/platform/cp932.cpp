@@ -147,6 +147,21 @@ std::string FromUtf8(std::string_view utf8) {
     return result;
 }
 
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && FoldAsciiCase(a) == FoldAsciiCase(b);
+}
+
+std::string FoldAsciiCase(std::string_view text) {
+    std::string folded(text);
+    for (std::size_t pos = 0; pos < folded.size(); pos = NextChar(folded, pos)) {
+        char& c = folded[pos];
+        if (CharLength(folded, pos) == 1 && c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return folded;
+}
+
 std::string_view CutToBytes(std::string_view text, std::size_t maxBytes) {
     if (text.size() <= maxBytes) return text;
     std::size_t end = 0;

@@ -42,6 +42,13 @@ std::string ToSystemName(std::string_view cp932);
 // characters CP932 lacks pass through as their original bytes.
 std::string FromUtf8(std::string_view utf8);
 
+// True when a and b are the same text apart from the case of ASCII letters; a letter that is the
+// trail byte of a double-byte character keeps its case (names as Windows compares them).
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
+// The text with every single-byte ASCII letter in upper case: two names are equal ignoring
+// ASCII case exactly when their folded texts are equal (a key for look-up tables).
+std::string FoldAsciiCase(std::string_view text);
+
 // The longest prefix of at most maxBytes bytes that does not end inside a double-byte character.
 std::string_view CutToBytes(std::string_view text, std::size_t maxBytes);
 

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/cp932.h"
 #include "platform/files.h"
+#include "platform/text_file.h"
 
 namespace platform {
 namespace {
@@ -57,28 +59,6 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// ASCII letters compare without case; the two bytes of a double-byte character compare exactly,
-// so a trail byte that happens to be a letter never matches another character.
-bool NamesEqual(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(a[i]);
-        if (cp932::IsLeadByte(byte) && i + 1 < a.size()) {
-            if (a[i] != b[i] || a[i + 1] != b[i + 1]) {
-                return false;
-            }
-            ++i;
-        } else if (AsciiLower(a[i]) != AsciiLower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The name of a "[name]" line, or nothing when the line is not a section header.
 std::optional<std::string_view> SectionName(std::string_view line) {
     std::string_view text = Trim(line);
@@ -122,7 +102,7 @@ Lookup Find(std::string_view content, std::string_view section, std::string_view
             if (result.sectionLine) {
                 break;
             }
-            if (NamesEqual(*name, section)) {
+            if (cp932::EqualIgnoringAsciiCase(*name, section)) {
                 result.sectionLine = i;
                 result.sectionLastLine = i;
             }
@@ -135,7 +115,7 @@ Lookup Find(std::string_view content, std::string_view section, std::string_view
             result.sectionLastLine = i;
         }
         auto hit = KeyLine(text);
-        if (!result.key && hit && NamesEqual(hit->key, key)) {
+        if (!result.key && hit && cp932::EqualIgnoringAsciiCase(hit->key, key)) {
             hit->lineIndex = i;
             result.key = hit;
         }
@@ -160,34 +140,6 @@ std::string CutToCapacity(std::string_view text, std::size_t capacity) {
     return std::string(cp932::CutToBytes(text, capacity - 1));
 }
 
-// Whole file content; nothing when the file cannot be read (errno tells why).
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-    int fd = ::open(files::SystemPath(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    std::string content;
-    char buffer[4096];
-    for (;;) {
-        ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count < 0) {
-            int error = errno;
-            ::close(fd);
-            errno = error;
-            return std::nullopt;
-        }
-        if (count == 0) {
-            break;
-        }
-        content.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(fd);
-    return content;
-}
-
 bool WriteWholeFile(const std::string& path, std::string_view content) {
     int fd =
         ::open(files::SystemPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -209,18 +161,82 @@ bool WriteWholeFile(const std::string& path, std::string_view content) {
     return ::close(fd) == 0;
 }
 
-// Raw value of the key, or nothing when the file, section or key is missing.
-std::optional<std::string> FindValue(const std::string& section, const std::string& key,
-                                     const std::string& path) {
+// A file as the readers see it: for the first section of every name, the cleaned value of the
+// first line of every key, both names folded to upper-case ASCII. Start-up reads thousands of keys
+// from a few files, so each file is parsed once for as long as it stays unchanged.
+struct ParsedProfile {
+    files::Info status;  // size and modification time when it was parsed
+    std::unordered_map<std::string, std::unordered_map<std::string, std::string>> sections;
+};
+
+ParsedProfile Parse(std::string_view content) {
+    ParsedProfile parsed;
+    std::unordered_map<std::string, std::string>* keys = nullptr;
+    for (const Line& line : SplitLines(content)) {
+        if (auto name = SectionName(line.text)) {
+            auto [entry, first] = parsed.sections.try_emplace(cp932::FoldAsciiCase(*name));
+            keys = first ? &entry->second : nullptr;  // a repeated section is never read
+            continue;
+        }
+        auto hit = KeyLine(line.text);
+        if (keys != nullptr && hit) {
+            keys->try_emplace(cp932::FoldAsciiCase(hit->key), CleanValue(hit->value));
+        }
+    }
+    return parsed;
+}
+
+bool SameStatus(const files::Info& a, const files::Info& b) {
+    return a.size == b.size && a.modifiedSeconds == b.modifiedSeconds &&
+           a.modifiedNanoseconds == b.modifiedNanoseconds;
+}
+
+using ProfileCache = std::unordered_map<std::string, ParsedProfile>;
+
+ProfileCache& Cache() {
+    thread_local ProfileCache cache;
+    return cache;
+}
+
+// The parsed file at path, or null when it cannot be read.
+const ParsedProfile* ParsedFile(const std::string& path) {
+    constexpr std::size_t kCachedFiles = 16;
+    ProfileCache& cache = Cache();
+    const files::Info status = files::GetInfo(path);
+    auto cached = cache.find(path);
+    if (cached != cache.end() && status.kind == files::Kind::File &&
+        SameStatus(cached->second.status, status)) {
+        return &cached->second;
+    }
+    cache.erase(path);
     std::optional<std::string> content = ReadWholeFile(path);
     if (!content) {
+        return nullptr;
+    }
+    if (cache.size() >= kCachedFiles) {
+        cache.clear();
+    }
+    ParsedProfile& parsed = cache[path] = Parse(*content);
+    parsed.status = status;
+    return &parsed;
+}
+
+// Cleaned value of the key, or nothing when the file, section or key is missing.
+std::optional<std::string> FindValue(const std::string& section, const std::string& key,
+                                     const std::string& path) {
+    const ParsedProfile* profile = ParsedFile(path);
+    if (profile == nullptr) {
         return std::nullopt;
     }
-    Lookup lookup = Find(*content, section, key);
-    if (!lookup.key) {
+    auto keys = profile->sections.find(cp932::FoldAsciiCase(section));
+    if (keys == profile->sections.end()) {
         return std::nullopt;
     }
-    return std::string(CleanValue(lookup.key->value));
+    auto value = keys->second.find(cp932::FoldAsciiCase(key));
+    if (value == keys->second.end()) {
+        return std::nullopt;
+    }
+    return value->second;
 }
 
 // Text for a new line inserted after the line that ends at offset: a line end is added first
@@ -269,9 +285,11 @@ int ReadProfileInt(const std::string& section, const std::string& key, int defau
 
 bool WriteProfileString(const std::string& section, const std::string& key,
                         const std::string& value, const std::string& path) {
+    // A rewrite within one tick of the file clock can keep both size and time.
+    Cache().erase(path);
     std::optional<std::string> existing = ReadWholeFile(path);
-    if (!existing && errno != ENOENT) {
-        return false;
+    if (!existing && files::Exists(path)) {
+        return false;  // never replace a file that could not be read
     }
     std::string content = existing ? *existing : std::string();
     Lookup lookup = Find(content, section, key);

@@ -129,6 +129,29 @@ TEST(Cp932Text, CutNeverSplitsADoubleByteCharacter) {
     EXPECT_EQ(cp932::CutToBytes("ｱｲｳ", 2), "ｱｲ");  // half-width katakana cut anywhere
 }
 
+TEST(Cp932Text, NamesCompareIgnoringTheCaseOfAsciiLettersOnly) {
+    struct Case {
+        std::string a;
+        std::string b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"Setup.Ini", "SETUP.INI", true},
+        {"", "", true},
+        {"a", "ab", false},
+        {"[_]", "{\x7F}", false},         // only letters fold, not their neighbours
+        {"\x83\x41", "\x83\x61", false},  // ア and ャ: the trail byte keeps its case
+        {"表x", "表X", true},
+        {"ｱa", "ｱA", true},          // half-width katakana is a character of its own
+        {"x\x81", "X\x81", true},    // a lead byte cut off at the end
+        {"\x81/a", "\x81/A", true},  // a lead byte before a separator stays single
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(cp932::EqualIgnoringAsciiCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
+        EXPECT_EQ(cp932::EqualIgnoringAsciiCase(c.b, c.a), c.equal) << c.b << " / " << c.a;
+    }
+}
+
 TEST(Cp932Text, BackslashSearchSkipsTrailBytes) {
     const std::string path = "a\\表\\ソ";  // 表 = 95 5C, ソ = 83 5C
     ASSERT_EQ(path, "a\\\x95\x5C\\\x83\x5C");

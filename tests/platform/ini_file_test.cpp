@@ -173,8 +173,36 @@ TEST_F(IniFileTest, WritesInPlaceAndKeepsEveryOtherByte) {
     }
 }
 
-TEST_F(IniFileTest, WritingIntoAMissingFolderFails) {
+TEST_F(IniFileTest, WritingFailsWhereNoFileCanBeReadOrMade) {
     EXPECT_FALSE(WriteProfileString("S", "k", "v", folder_ / "no/such/folder/x.ini"));
+    // A path that exists but reads as no file is never replaced.
+    std::filesystem::create_directory(folder_ / "folder.ini");
+    EXPECT_FALSE(WriteProfileString("S", "k", "v", folder_ / "folder.ini"));
+    EXPECT_TRUE(std::filesystem::is_directory(folder_.Path() / "folder.ini"));
 }
 
 }  // namespace
+
+// Readers keep a parsed copy of the file; every change of it must be seen.
+TEST_F(IniFileTest, ReadsSeeEveryChangeOfTheFile) {
+    WriteFile("[s]\r\nk=1\r\n");
+    EXPECT_EQ(ReadProfileString("s", "k", "", path_), "1");
+
+    // Our own write within one tick of the file clock: same size and same file time.
+    const auto before = std::filesystem::last_write_time(path_);
+    ASSERT_TRUE(WriteProfileString("s", "k", "2", path_));
+    std::filesystem::last_write_time(path_, before);
+    EXPECT_EQ(ReadProfileString("s", "k", "", path_), "2");
+
+    // Another program's edit of the same size, with a later time.
+    WriteFile("[s]\r\nk=3\r\n");
+    const auto later = std::filesystem::last_write_time(path_) + std::chrono::seconds(1);
+    std::filesystem::last_write_time(path_, later);
+    EXPECT_EQ(ReadProfileString("s", "k", "", path_), "3");
+
+    // An edit that changes the size, and the file's removal.
+    WriteFile("[s]\r\nk=four\r\n");
+    EXPECT_EQ(ReadProfileString("s", "k", "", path_), "four");
+    std::filesystem::remove(path_);
+    EXPECT_EQ(ReadProfileString("s", "k", "gone", path_), "gone");
+}
