@@ -1,31 +1,34 @@
+# Warnings of a careful C++/Qt project. -Werror comes with ZORVEK_WERROR (on in scripts/test).
+set(ZORVEK_WARNINGS
+    -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wformat=2
+    -Wcast-align -Wundef -Wpointer-arith -Wmissing-declarations -Wduplicated-cond
+    -Wlogical-op)
+
 # Options every project target compiles with: CP932 narrow literals and warnings on.
 function(zorvek_target_options target)
-  target_compile_options(${target} PRIVATE -fexec-charset=CP932 -Wall -Wextra)
+  target_compile_options(${target} PRIVATE -fexec-charset=CP932 ${ZORVEK_WARNINGS})
   if(ZORVEK_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
 endfunction()
 
-# A static library from every .cpp of the calling folder (not its subfolders).
-# Returns quietly without a target while the folder has no sources yet.
+# A static library from the sources named, e.g.
+#   zorvek_static_library(zorvek_service SOURCES a.cpp b.cpp LIBRARIES zorvek_platform)
+# Sources of subfolders join through target_sources in the subfolder's own CMakeLists.
 function(zorvek_static_library target)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  if(NOT sources)
-    return()
-  endif()
-  add_library(${target} STATIC ${sources})
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LIBRARIES")
+  add_library(${target} STATIC ${arg_SOURCES})
   zorvek_target_options(${target})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-  target_link_libraries(${target} PUBLIC ${ARGN})
+  target_link_libraries(${target} PUBLIC ${arg_LIBRARIES})
 endfunction()
 
-# One test program per tests/<layer>/*_test.cpp, each linked with the given libraries.
-# With QT_MAIN, tests/support/qt_test_main.cpp replaces gtest_main: the Qt tests
-# need an application object, e.g. zorvek_test_folder(QT_MAIN zorvek_ui Qt6::Test).
-function(zorvek_test_folder)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "QT_MAIN" "" "")
-  file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
-  get_filename_component(layer ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+# One test program per test source named, each linked with the given libraries:
+#   zorvek_tests(PREFIX service TESTS a_test.cpp b_test.cpp LIBRARIES zorvek_service)
+# The program of tests/x/a_test.cpp is <PREFIX>_a_test. With QT_MAIN,
+# tests/support/qt_test_main.cpp replaces gtest_main (Qt tests need an application object).
+function(zorvek_tests)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "QT_MAIN" "PREFIX" "TESTS;LIBRARIES")
   if(arg_QT_MAIN)
     set(main_source ${CMAKE_SOURCE_DIR}/tests/support/qt_test_main.cpp)
     set(gtest_library GTest::gtest)
@@ -33,15 +36,15 @@ function(zorvek_test_folder)
     set(main_source "")
     set(gtest_library GTest::gtest_main)
   endif()
-  foreach(source ${test_sources})
+  foreach(source ${arg_TESTS})
     get_filename_component(name ${source} NAME_WE)
-    set(target ${layer}_${name})
+    set(target ${arg_PREFIX}_${name})
     add_executable(${target} ${source} ${main_source})
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     zorvek_target_options(${target})
-    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-    target_link_libraries(${target} PRIVATE ${gtest_library} GTest::gmock
-                                            ${arg_UNPARSED_ARGUMENTS})
+    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests
+                                                 ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${target} PRIVATE ${gtest_library} GTest::gmock ${arg_LIBRARIES})
     target_compile_definitions(${target} PRIVATE
       ZORVEK_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
       ZORVEK_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/tests"
@@ -54,13 +57,9 @@ endfunction()
 # A conversion library: a plain C-ABI shared object named <target>.so that
 # exports only what its sources mark with default visibility. Its objects are
 # also a library <target>_objects, so that tests call the internal routines.
-# Extra sources (shared with the other conversion library) come as arguments.
 function(zorvek_conversion_library target)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  if(NOT sources)
-    return()
-  endif()
-  add_library(${target}_objects OBJECT ${sources} ${ARGN})
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES")
+  add_library(${target}_objects OBJECT ${arg_SOURCES})
   zorvek_target_options(${target}_objects)
   set_target_properties(${target}_objects PROPERTIES CXX_VISIBILITY_PRESET hidden
                                                      VISIBILITY_INLINES_HIDDEN ON)

@@ -23,16 +23,16 @@ struct Era {
     int LastDay;
     int Offset;
     const char* FirstYearText;
-    const char* YearFormat;
+    const char* Name;
     const char* BeforeText;
 };
 
 constexpr Era kEras[] = {
-    {18680125, 19120729, 1867, "明治元年", "明治%d年", "明治以前"},
-    {19120730, 19261224, 1911, "大正元年", "大正%d年", "大正以前"},
-    {19261225, 19890107, 1925, "昭和元年", "昭和%d年", "昭和以前"},
-    {19890108, 20190430, 1988, "平成元年", "平成%d年", "平成以前"},
-    {20190501, INT_MAX, 2018, "令和元年", "令和%d年", "令和以前"},
+    {18680125, 19120729, 1867, "明治元年", "明治", "明治以前"},
+    {19120730, 19261224, 1911, "大正元年", "大正", "大正以前"},
+    {19261225, 19890107, 1925, "昭和元年", "昭和", "昭和以前"},
+    {19890108, 20190430, 1988, "平成元年", "平成", "平成以前"},
+    {20190501, INT_MAX, 2018, "令和元年", "令和", "令和以前"},
 };
 
 enum EraIndex { kMeiji, kTaisho, kShowa, kHeisei, kReiwa };
@@ -53,7 +53,7 @@ void WriteEraYear(const Era& era, int year, char* text) {
     if (eraYear == 1) {
         std::snprintf(text, kEraYearTextSize, "%s", era.FirstYearText);
     } else {
-        std::snprintf(text, kEraYearTextSize, era.YearFormat, eraYear);
+        std::snprintf(text, kEraYearTextSize, "%s%d年", era.Name, eraYear);
     }
 }
 

@@ -8,23 +8,29 @@
 namespace valuetext {
 namespace {
 
+// How a converted number is shown: "<prefix><number> (<unit>)".
+struct UnitText {
+    const char* prefix;
+    const char* unit;
+};
+
 struct UnitPair {
-    double factor;       // base units in one unit
-    const char* toBase;  // format of the even id
-    const char* toUnit;  // format of the odd id
+    double factor;    // base units in one unit
+    UnitText toBase;  // text of the even id
+    UnitText toUnit;  // text of the odd id
 };
 
 // In id order from 38; the temperature pair (ids 66, 67) has no factor.
 constexpr UnitPair kUnitPairs[] = {
-    {0.9144, "%lf (m)", "%lf (yard)"},       {1.81818, "%lf (m)", "%lf (間)"},
-    {0.30303, "%lf (m)", "%lf (尺)"},        {0.030303, "%lf (m)", "%lf (寸)"},
-    {3.30579, "%lf (m2)", "%lf (坪)"},       {99.1736, "%lf (m2)", "%lf (畝)"},
-    {991.736, "%lf (m2)", "%lf (反)"},       {9917.36, "%lf (m2)", "%lf (町)"},
-    {180.39, "%lf (cc)", "%lf (合)"},        {1803.91, "%lf (cc)", "%lf (升)"},
-    {18.0391, "%lf (L)", "%lf (斗)"},        {180.391, "%lf (L)", "%lf (石)"},
-    {3.75, "%lf (Kg)", "%lf (貫)"},          {0.6, "%lf (Kg)", "%lf (pond)"},
-    {0.0, "華氏 %lf (度)", "摂氏 %lf (度)"}, {2.54, "%lf (cm)", "%lf (inch)"},
-    {0.3048, "%lf (m)", "%lf (feet)"},       {1.852, "%lf (km)", "%lf (海里)"},
+    {0.9144, {"", "m"}, {"", "yard"}},       {1.81818, {"", "m"}, {"", "間"}},
+    {0.30303, {"", "m"}, {"", "尺"}},        {0.030303, {"", "m"}, {"", "寸"}},
+    {3.30579, {"", "m2"}, {"", "坪"}},       {99.1736, {"", "m2"}, {"", "畝"}},
+    {991.736, {"", "m2"}, {"", "反"}},       {9917.36, {"", "m2"}, {"", "町"}},
+    {180.39, {"", "cc"}, {"", "合"}},        {1803.91, {"", "cc"}, {"", "升"}},
+    {18.0391, {"", "L"}, {"", "斗"}},        {180.391, {"", "L"}, {"", "石"}},
+    {3.75, {"", "Kg"}, {"", "貫"}},          {0.6, {"", "Kg"}, {"", "pond"}},
+    {0.0, {"華氏 ", "度"}, {"摂氏 ", "度"}}, {2.54, {"", "cm"}, {"", "inch"}},
+    {0.3048, {"", "m"}, {"", "feet"}},       {1.852, {"", "km"}, {"", "海里"}},
 };
 static_assert(sizeof(kUnitPairs) / sizeof(kUnitPairs[0]) * 2 == kUnitConversionCount);
 
@@ -49,7 +55,8 @@ int FormatUnitConversion(int typeId, const unsigned char* raw, char* out) {
     const bool toBase = (typeId - kFirstUnitConversionId) % 2 == 0;
     const double result = Convert(pairIndex, toBase, ScanDouble(raw));
     const UnitPair& pair = kUnitPairs[pairIndex];
-    return std::snprintf(out, kOutputSize, toBase ? pair.toBase : pair.toUnit, result);
+    const UnitText& text = toBase ? pair.toBase : pair.toUnit;
+    return std::snprintf(out, kOutputSize, "%s%lf (%s)", text.prefix, result, text.unit);
 }
 
 }  // namespace valuetext

@@ -100,10 +100,9 @@ void CVQM_PROG_INIFile::Clear() {
 }
 
 int CVQM_PROG_INIFile::Load(int mode, const std::string& name, CSharedMem_Table* table,
-                            service::PageButtonSwitch* pageButtons,
                             std::span<int> selectedPageIndex) {
     if (mode == 0) {
-        const int result = LoadStartup(name, table, pageButtons);
+        const int result = LoadStartup(name, table);
         if (result != kLoaded) return result;
     } else {
         LoadAfterAllocationChange(name);
@@ -121,8 +120,7 @@ int CVQM_PROG_INIFile::SaveSiteSelection() {
     return 0;
 }
 
-int CVQM_PROG_INIFile::LoadStartup(const std::string& systemIniName, CSharedMem_Table* table,
-                                   service::PageButtonSwitch* pageButtons) {
+int CVQM_PROG_INIFile::LoadStartup(const std::string& systemIniName, CSharedMem_Table* table) {
     const std::string currentFolder = CurrentFolder();
     if (currentFolder.empty()) {
         service::LogMessage(kMessageNoCurrentFolder);
@@ -152,7 +150,7 @@ int CVQM_PROG_INIFile::LoadStartup(const std::string& systemIniName, CSharedMem_
     SetSiteFolders();
     ReadDisplayKeys();
 
-    const int definitionResult = ReadDefinitionFile(table, pageButtons);
+    const int definitionResult = ReadDefinitionFile(table);
     if (definitionResult != kLoaded) return definitionResult;
 
     if (HasInitialFileName == 1) {
@@ -226,8 +224,7 @@ void CVQM_PROG_INIFile::ReadDisplayKeys() {
     SameScroll = ReadNumber(SiteIniPath, "SET_SAME_SCROLL_FLAG", 1) != 0 ? 1 : 0;
 }
 
-int CVQM_PROG_INIFile::ReadDefinitionFile(CSharedMem_Table* table,
-                                          service::PageButtonSwitch* pageButtons) {
+int CVQM_PROG_INIFile::ReadDefinitionFile(CSharedMem_Table* table) {
     const std::string path = Join(SiteMapFolder, service::kDefinitionFileName);
     if (!service::FileExists(path)) {
         service::Ui().ShowMessage(
@@ -237,7 +234,6 @@ int CVQM_PROG_INIFile::ReadDefinitionFile(CSharedMem_Table* table,
         return kDefinitionMissing;
     }
     if (table == nullptr || table->LoadSharedMemDefinitions(path) == 0) {
-        if (pageButtons != nullptr) pageButtons->DisablePageButtons();
         return kDefinitionUnreadable;
     }
     return kLoaded;

@@ -17,13 +17,6 @@ namespace service {
 inline constexpr int kMaxMemorySlots = 256;
 inline constexpr int kMaxPagesPerSlot = 50;
 
-// The main window's 50 page buttons, as far as the configuration touches them.
-class PageButtonSwitch {
-  public:
-    virtual ~PageButtonSwitch() = default;
-    virtual void DisablePageButtons() = 0;
-};
-
 }  // namespace service
 
 class CVQM_PROG_INIFile {
@@ -48,13 +41,13 @@ class CVQM_PROG_INIFile {
     virtual void Clear();
 
     // Mode 0 (start-up): `name` is the system INI file's name, `table` loads the
-    // definition file, `pageButtons` are disabled when that file is unreadable.
+    // definition file.
     // Mode 1 (after an allocation change): `name` is the site INI file's path;
-    // the table and the buttons are not used. Both modes write the selected page
+    // the table is not used. Both modes write the selected page
     // (0-based, -1 = none) of every slot they read into `selectedPageIndex`.
     // Returns one of LoadResult. A missing system INI file ends the process.
     int Load(int mode, const std::string& name, CSharedMem_Table* table,
-             service::PageButtonSwitch* pageButtons, std::span<int> selectedPageIndex);
+             std::span<int> selectedPageIndex);
 
     // Writes INITIAL_FILENAME and ZRV_SITENAME into the system INI file when the
     // site INI path in use differs from the one last read, and reads
@@ -115,15 +108,14 @@ class CVQM_PROG_INIFile {
     int ExtMemoryCopy = 0;
 
   private:
-    int LoadStartup(const std::string& systemIniName, CSharedMem_Table* table,
-                    service::PageButtonSwitch* pageButtons);
+    int LoadStartup(const std::string& systemIniName, CSharedMem_Table* table);
     void LoadAfterAllocationChange(const std::string& siteIniPath);
     int LoadSiteKeys(std::span<int> selectedPageIndex);
     bool SetInstallationFolders(const std::string& startFolder);
     void SetSiteFolders();
     void ReadSystemKeys();
     void ReadDisplayKeys();
-    int ReadDefinitionFile(CSharedMem_Table* table, service::PageButtonSwitch* pageButtons);
+    int ReadDefinitionFile(CSharedMem_Table* table);
     void ReadMemorySlot(int slot, std::span<int> selectedPageIndex);
     void ReadPages(int slot);
     void ReadExtensionKeys();

@@ -84,9 +84,10 @@ TypeCode SimpleLetterType(char c) {
     return kWordType;  // 'W' and the comma
 }
 
-std::string Printf(const char* format, int number) {
+// The number in decimal, zero-padded to `width` digits (0: no padding).
+std::string Digits(int number, int width) {
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, format, number);
+    std::snprintf(buffer, sizeof buffer, "%0*d", width, number);
     return buffer;
 }
 
@@ -123,12 +124,12 @@ std::string DesignatorText(TypeCode code, bool shortBitForm) {
     if (code == kByteType) return "B";
     if (code == kWordType) return "W";
     if (code == kLongType) return "L";
-    if (code >= kFirstBitType && code <= kLastBitType) return Printf("D%d", code - kFirstBitType);
-    if (IsTextType(code)) return Printf("C%d", code - kTextTypeBase);
+    if (code >= kFirstBitType && code <= kLastBitType) return "D" + Digits(code - kFirstBitType, 0);
+    if (IsTextType(code)) return "C" + Digits(code - kTextTypeBase, 0);
     const Family* family = FindFamily(code);
     if (family == nullptr) return {};
-    const char* format = !family->bitForm ? "%03d" : (shortBitForm ? "%d" : "%04d");
-    return family->letters + Printf(format, code - family->first);
+    const int width = !family->bitForm ? 3 : (shortBitForm ? 0 : 4);
+    return family->letters + Digits(code - family->first, width);
 }
 
 }  // namespace

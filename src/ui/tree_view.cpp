@@ -42,9 +42,9 @@ std::string TreeView::ItemText(TreeItem item) const {
     return item != nullptr ? FromQt(item->text(0)) : std::string();
 }
 
-void TreeView::SetItemData(TreeItem item, std::intptr_t data) {
+void TreeView::SetItemData(TreeItem item, std::intptr_t value) {
     if (item != nullptr) {
-        item->setData(0, kDataRole, QVariant::fromValue<qlonglong>(data));
+        item->setData(0, kDataRole, QVariant::fromValue<qlonglong>(value));
     }
 }
 

@@ -20,7 +20,7 @@ class TreeView final : public QTreeWidget {
     void DeleteAllItems();
     void SetItemText(TreeItem item, const std::string& text);
     std::string ItemText(TreeItem item) const;
-    void SetItemData(TreeItem item, std::intptr_t data);
+    void SetItemData(TreeItem item, std::intptr_t value);
     std::intptr_t ItemData(TreeItem item) const;
     void SetItemBold(TreeItem item, bool bold);
     static bool IsItemBold(TreeItem item);

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "console/MainDialog.h"
-#include "console/ZorvekApp.h"
-#include "console/site_log.h"
+#include "console/windows/main/MainDialog.h"
+#include "console/app/ZorvekApp.h"
+#include "console/engine/site_log.h"
 #include "platform/named_mutex.h"
 #include "platform/shared_memory.h"
 #include "service/debug_log.h"

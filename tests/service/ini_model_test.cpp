@@ -24,12 +24,6 @@ namespace fs = std::filesystem;
 constexpr const char* kSection = "ZORVEK_SYS";
 constexpr const char* kSystemIni = "ZORVEK_SYS.ini";
 
-class RecordingPageButtons final : public service::PageButtonSwitch {
-  public:
-    void DisablePageButtons() override { ++disabled; }
-    int disabled = 0;
-};
-
 // An installation in a temporary folder: root/bin, root/ini/ZORVEK_SYS.ini and
 // site folders, with the process's current folder moved into it for a Load.
 class IniModelTest : public ::testing::Test {
@@ -88,7 +82,7 @@ class IniModelTest : public ::testing::Test {
     int LoadFrom(const std::string& startFolder) {
         fs::create_directories(startFolder);
         fs::current_path(startFolder);
-        return model_->Load(0, kSystemIni, &table_, &buttons_, selected_);
+        return model_->Load(0, kSystemIni, &table_, selected_);
     }
     int LoadStartup() { return LoadFrom(root_ + "/bin"); }
 
@@ -100,7 +94,6 @@ class IniModelTest : public ::testing::Test {
     testing_support::CurrentFolderGuard savedFolder_;
     std::string root_ = base_ / "inst";
     testing_support::FakeUserInterface ui_;
-    RecordingPageButtons buttons_;
     CSharedMem_Table table_;
     std::array<int, service::kMaxMemorySlots> selected_{};
     std::unique_ptr<CVQM_PROG_INIFile> model_;
@@ -142,7 +135,7 @@ TEST_F(IniModelTest, UnreadableCurrentFolderSetsNothing) {
     fs::create_directories(gone);
     fs::current_path(gone);
     fs::remove_all(root_ + "/gone");
-    EXPECT_EQ(model_->Load(0, kSystemIni, &table_, &buttons_, selected_), 1);
+    EXPECT_EQ(model_->Load(0, kSystemIni, &table_, selected_), 1);
     EXPECT_EQ(model_->StartFolder, "");
     EXPECT_EQ(model_->RootFolder, "");
     EXPECT_TRUE(ui_.shown.empty());
@@ -230,7 +223,6 @@ TEST_F(IniModelTest, StartupLoadReadsSystemAndSiteFiles) {
     EXPECT_EQ(m.ImagePath[1], "");
     EXPECT_EQ(m.ExtReadPosition, 7);
     EXPECT_EQ(m.ExtMemoryCopy, 8);
-    EXPECT_EQ(buttons_.disabled, 0);
 }
 
 TEST_F(IniModelTest, MissingKeysTakeTheirDefaultsAndTheSystemFilePlaysTheSiteFile) {
@@ -313,7 +305,6 @@ TEST_F(IniModelTest, MissingDefinitionFileIsShownAndStopsBeforeTheSiteFile) {
     EXPECT_EQ(model_->ViewRadix, 16);
     EXPECT_EQ(model_->SiteIniPath, SystemIniPath());
     EXPECT_EQ(model_->MemoryName[0], "");
-    EXPECT_EQ(buttons_.disabled, 0);
 }
 
 TEST_F(IniModelTest, UnreadableDefinitionFileDisablesThePageButtons) {
@@ -324,7 +315,6 @@ TEST_F(IniModelTest, UnreadableDefinitionFileDisablesThePageButtons) {
                           platform::files::OpenMode::Read),
               platform::files::OpenResult::Opened);
     EXPECT_EQ(LoadStartup(), 4);
-    EXPECT_EQ(buttons_.disabled, 1);
     EXPECT_TRUE(ui_.shown.empty());
     EXPECT_EQ(model_->MemoryName[0], "");
 }
@@ -410,7 +400,7 @@ TEST_F(IniModelTest, AllocationChangeReloadsOnlyTheSiteAndExtensionKeys) {
     model_->LoadedSiteIniPath = newPath;
     selected_.fill(-1);
 
-    ASSERT_EQ(model_->Load(1, newPath, nullptr, nullptr, selected_), 0);
+    ASSERT_EQ(model_->Load(1, newPath, nullptr, selected_), 0);
     EXPECT_EQ(model_->SiteIniPath, newPath);
     EXPECT_EQ(model_->SiteIniFileName, "site_b.ini");
     EXPECT_EQ(model_->SiteHistoryWorkbookPath, site + "/sys/来歴.xls");

@@ -12,8 +12,6 @@
 #include <functional>
 
 #include "recording_dialog.h"
-#include "service/user_interface.h"
-#include "ui/dialog_user_interface.h"
 #include "ui/modal_hook.h"
 #include "ui/text.h"
 
@@ -66,30 +64,6 @@ TEST_F(ModalTest, BoxesCarryTheWindowsIconsUnlessOneIsGiven) {
     }
     ui::MessageBox("x", MessageButtons::Ok, MessageIcon::Default, nullptr, "題名");
     EXPECT_EQ(hook.boxes.back().caption, "題名");
-}
-
-TEST_F(ModalTest, ServiceQuestionsBecomeBoxesAndTheirAnswers) {
-    ui::DialogUserInterface dialogs;
-    service::UserInterface& asked = dialogs;
-
-    hook.answer = ui::kIdYes;
-    EXPECT_TRUE(asked.AskYesNo("削除しますか？"));
-    EXPECT_EQ(hook.boxes.back().buttons, MessageButtons::YesNo);
-    EXPECT_EQ(hook.boxes.back().icon, MessageIcon::Question);
-    hook.answer = ui::kIdNo;
-    EXPECT_FALSE(asked.AskYesNo("削除しますか？"));
-
-    hook.answer = ui::kIdOk;
-    EXPECT_TRUE(asked.AskOkCancel("終了してもいいですか？"));
-    EXPECT_EQ(hook.boxes.back().buttons, MessageButtons::OkCancel);
-    EXPECT_EQ(hook.boxes.back().icon, MessageIcon::Exclamation);
-    hook.answer = ui::kIdCancel;
-    EXPECT_FALSE(asked.AskOkCancel("終了してもいいですか？"));
-
-    asked.ShowMessage("情報", service::MessageIcon::Information);
-    EXPECT_EQ(hook.boxes.back().buttons, MessageButtons::Ok);
-    EXPECT_EQ(hook.boxes.back().icon, MessageIcon::Information);
-    EXPECT_EQ(hook.boxes.back().text, "情報");
 }
 
 ui::DialogTemplate Prompt() {

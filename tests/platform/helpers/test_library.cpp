@@ -1,6 +1,11 @@
 // A tiny shared library for the dynamic-library tests.
 #include <cstring>
 
+extern "C" {
+int ZorvekTestLibraryAnswer();
+unsigned ZorvekTestLibraryVersion(char* buffer, int size);
+}
+
 extern "C" __attribute__((visibility("default"))) int ZorvekTestLibraryAnswer() { return 4217; }
 
 extern "C" __attribute__((visibility("default"))) unsigned ZorvekTestLibraryVersion(char* buffer,

@@ -1,0 +1,46 @@
+// The console program ZORVEK. It reads no command line: arguments change nothing.
+// Exit code 0 after a normal end; 1 when the system INI file is missing.
+//
+// Test hook: when the environment variable ZORVEK_SCREENSHOT names a file, the
+// program saves a PNG picture of its main window there as soon as its event
+// loop runs, and then ends through "終了" as a user would. Tests use it to
+// check the real program offscreen (QT_QPA_PLATFORM=offscreen).
+
+#include <QApplication>
+#include <QByteArray>
+#include <QPixmap>
+#include <QString>
+#include <QTimer>
+
+#include "console/app/ZorvekApp.h"
+#include "console/windows/main/MainDialog.h"
+
+namespace {
+
+void ScheduleScreenshot(CZORVEKApp& app) {
+    const QByteArray path = qgetenv("ZORVEK_SCREENSHOT");
+    if (path.isEmpty()) {
+        return;
+    }
+    QTimer::singleShot(0, [&app, target = QString::fromLocal8Bit(path)] {
+        app.MainDialog->grab().save(target, "PNG");
+        app.MainDialog->SendCommand(ui::kIdOk);
+    });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Only the program's name reaches Qt, so no argument changes its behaviour.
+    int qtArgumentCount = argc > 0 ? 1 : 0;
+    QApplication application(qtArgumentCount, argv);
+    QApplication::setApplicationName(QStringLiteral("ZORVEK"));
+
+    CZORVEKApp app;
+    app.InitInstance();
+    ScheduleScreenshot(app);
+    QApplication::exec();
+    // The main window deletes itself once the loop has ended.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return app.ExitInstance();
+}

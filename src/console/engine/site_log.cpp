@@ -1,0 +1,135 @@
+#include "console/engine/site_log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/cp932.h"
+#include "platform/files.h"
+#include "platform/named_mutex.h"
+#include "platform/text_file.h"
+#include "service/ini_model.h"
+
+namespace console {
+namespace {
+
+// Process-wide writer state; only the UI thread writes the log.
+struct SiteLogState {
+    std::string logPath;
+    std::string backupPath;
+    platform::NamedMutex mutex;
+    std::string message;
+};
+
+SiteLogState& State() {
+    static SiteLogState state;
+    return state;
+}
+
+// Formats a printf-style message without a size limit of its own.
+std::string FormatMessage(const char* format, va_list arguments) {
+    va_list measuring;
+    va_copy(measuring, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, measuring);
+    va_end(measuring);
+    if (length <= 0) return {};
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, arguments);
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+// The complete line, LF included, at most kSiteLogLineLimit bytes: a long
+// message is cut on a character boundary.
+std::string FormatLine(int lineNumber, const char* label, const std::string& message) {
+    const platform::LocalDateTime now = platform::Now();
+    char prefix[256];
+    std::snprintf(prefix, sizeof prefix, "%04hu/%02hu/%02hu  %02d:%02d:%02d.%03d  ",
+                  static_cast<unsigned short>(now.year), static_cast<unsigned short>(now.month),
+                  static_cast<unsigned short>(now.day), now.hour, now.minute, now.second,
+                  now.millisecond);
+    char number[32];
+    std::snprintf(number, sizeof number, ":[%04d] ", lineNumber);
+    std::string line = std::string(prefix) + (label ? label : "") + number;
+    line = std::string(platform::cp932::CutToBytes(line, kSiteLogLineLimit - 1));
+    const std::size_t room = kSiteLogLineLimit - 1 - line.size();
+    line += platform::cp932::CutToBytes(message, room);
+    line += '\n';
+    return line;
+}
+
+// Moves the full log to the backup name; false when the old backup cannot be
+// removed or the log cannot be renamed.
+bool RollOver(const std::string& logPath, const std::string& backupPath) {
+    if (platform::files::Exists(backupPath) && !platform::files::Delete(backupPath)) return false;
+    return platform::files::Rename(logPath, backupPath);
+}
+
+// Appends one line, rolling the log over first when it has reached its limit.
+// A line that cannot be written is lost.
+void AppendLine(const std::string& line) {
+    const SiteLogState& state = State();
+    platform::TextFileWriter file;
+    if (!file.Open(state.logPath, platform::TextFileWriter::Mode::Append)) return;
+    if (file.Size() >= static_cast<std::uint64_t>(kSiteLogRollOverSize)) {
+        file.Close();
+        if (!RollOver(state.logPath, state.backupPath)) return;
+        if (!file.Open(state.logPath, platform::TextFileWriter::Mode::Append)) return;
+    }
+    file.Write(line);
+    file.Close();
+}
+
+// Holds the log mutex for one line; the lock goes on every road out.
+class MutexLock {
+  public:
+    explicit MutexLock(platform::NamedMutex& mutex) : mutex_(mutex), held_(mutex.Wait()) {}
+    ~MutexLock() {
+        if (held_) mutex_.Release();
+    }
+    MutexLock(const MutexLock&) = delete;
+    MutexLock& operator=(const MutexLock&) = delete;
+    bool Held() const { return held_; }
+
+  private:
+    platform::NamedMutex& mutex_;
+    bool held_;
+};
+
+}  // namespace
+
+bool InitLog(const CVQM_PROG_INIFile& iniFile, const std::string& mutexName) {
+    SiteLogState& state = State();
+    state.mutex.Close();
+    state.logPath = iniFile.SiteLogFile;
+    state.backupPath = iniFile.SiteLogBackupFile;
+    return state.mutex.Open(mutexName);
+}
+
+void WriteLog(int lineNumber, const char* label, const char* format, ...) {
+    SiteLogState& state = State();
+    if (!state.mutex.IsOpen()) return;
+    if (format != nullptr) {
+        va_list arguments;
+        va_start(arguments, format);
+        const std::string message = FormatMessage(format, arguments);
+        state.message = std::string(platform::cp932::CutToBytes(message, kSiteLogLineLimit));
+        va_end(arguments);
+    }
+    const std::string line = FormatLine(lineNumber, label, state.message);
+
+    MutexLock lock(state.mutex);
+    if (!lock.Held()) return;
+    AppendLine(line);
+}
+
+void ResetLog() {
+    SiteLogState& state = State();
+    state.mutex.Close();
+    state.logPath.clear();
+    state.backupPath.clear();
+    state.message.clear();
+}
+
+}  // namespace console

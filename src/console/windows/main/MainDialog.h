@@ -1,0 +1,131 @@
+#pragma once
+// The console's main window: the 48-cell monitor and every command of the
+// console. Its initialisation is where the program really starts: it loads the
+// INI files and the definition file, titles the window, binds the conversion
+// libraries, takes over the per-memory page lists, opens every shared memory,
+// applies the definition header's visibility switches and reloads the site
+// state. Each failure leaves a visible mark (a red banner, disabled controls)
+// and start-up goes on as far as it can.
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "service/ini_model.h"
+#include "ui/color_button.h"
+#include "ui/color_static.h"
+#include "ui/dialog.h"
+
+class CSharedMem_Table;
+
+// Colours of the banners and the colour buttons (0x00BBGGRR).
+namespace console::colour {
+inline constexpr ui::ColorRef kBlack = 0x000000;
+inline constexpr ui::ColorRef kWhite = 0xFFFFFF;
+inline constexpr ui::ColorRef kRed = 0x0000FF;
+inline constexpr ui::ColorRef kGreen = 0x008000;
+inline constexpr ui::ColorRef kButtonOff = 0xDADADA;
+inline constexpr ui::ColorRef kConversionOn = 0xA4E426;
+inline constexpr ui::ColorRef kRefreshStoppedOn = 0x00FFFF;
+}  // namespace console::colour
+
+class CZORVEKDlg : public ui::Dialog {
+  public:
+    using PageTexts = CVQM_PROG_INIFile::PageTexts;
+    using SlotNumbers = CVQM_PROG_INIFile::SlotNumbers;
+    using SlotTexts = CVQM_PROG_INIFile::SlotTexts;
+
+    CZORVEKDlg();
+    ~CZORVEKDlg() override;
+
+    // Set by the application before the window is created.
+    CVQM_PROG_INIFile* IniFile = nullptr;
+    CSharedMem_Table* MemoryTable = nullptr;
+
+    // Screen DPI / 96, handed to the sequence test window.
+    double DpiScaleX = 1.0;
+    double DpiScaleY = 1.0;
+
+    int ConversionDisplay = 0;
+    int RefreshStopped = 0;
+    int UpperTopRow = 0;
+    int LowerTopRow = 0;
+    int LastFocusedRow = -1;
+    int TicksSinceFocus = 0;
+
+    // Per-memory state. Page lists by memory slot (row of the memory list),
+    // image state by definition record.
+    SlotNumbers SelectedPageIndex{};  // 0-based, -1 = none
+    SlotNumbers PageCount{};
+    std::vector<PageTexts> PageFileName;
+    std::vector<PageTexts> PageTitle;
+    std::vector<PageTexts> PagePath;
+    SlotTexts ImagePath;
+    SlotTexts ImageDataPath;
+    SlotTexts ImageName;
+
+    int CurrentMemoryListIndex = 0;
+    int CurrentDefinitionIndex = 0;
+    std::string CurrentPagePath;
+    int DisplayRadix = 10;  // 10 or 16
+    int EndianType = 0;     // 0 little, 1 big
+
+    // Coloured controls.
+    ui::CColorStatic SiteStatic;      // 1621
+    ui::CColorStatic AbnormalStatic;  // 1622
+    std::array<ui::CColorStatic, 48> NameCells;
+    CColorButton ConversionButton;   // 1640
+    CColorButton RefreshStopButton;  // 1641
+
+    // Texts of the read-only fields; MembersToControls moves them into the controls.
+    std::string AddressText;            // 1560
+    std::string SizeHexText;            // 1561
+    std::string SizeDecimalText;        // 1562
+    std::string AllocationFileText;     // 1565
+    std::string AllocationCommentText;  // 1566
+    std::string PageFileText;           // 1567
+    std::string DefNameText;            // 1656
+    std::string MappingNameText;        // 1659
+    std::string ImageDataPathText;      // 1660
+    std::string ReadPositionText;       // 1666, at most 18 characters
+    std::string ReadPositionModeText;   // 1667
+
+    bool OnInitDialog() override;
+    void OnCommand(int id, ui::Notification code) override;
+    void OnCancel() override;
+    void OnClose() override;
+    void OnDestroy() override;
+    void PostNcDestroy() override;
+
+    // Enables or disables every control that acts on the site or a memory.
+    void EnableOperationControls(bool enable);
+
+    // "終了": stores radix and byte order into the model, saves the site
+    // selection and destroys the window.
+    void OnBnClickedExit();
+    // Copies the window's state back into the INI model and saves the site selection.
+    void SaveSettingsToIni();
+    // Brings the window into the state the site describes.
+    bool ReloadSiteSettings();
+    // Enables "csv" and "xls" while the page shown exists as a file.
+    void EnableCsvXlsButtons();
+
+    void ColorConversionButton();
+    void ColorRefreshStopButton();
+
+    // Moves the text members into their controls.
+    void MembersToControls();
+
+  private:
+    void BindControls();
+    void LoadConfiguration();
+    void ShowFailureBanner(const std::string& text);
+    void ShowSiteBanner();
+    void BindConversion();
+    void TakeOverMemoryLists();
+    bool OpenSharedMemories();
+    void ApplyVisibilitySwitches();
+    void TakeDisplaySettings();
+    void SaveBeforeClosing();
+    void FillMemoryList();
+};

@@ -1,0 +1,122 @@
+// The ways out of the main window: which of them store the display settings
+// and save the site selection, and that every one of them closes the shared
+// memories and ends the program; Enter presses "入力値更新" and leaves it open.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "console/fixture_installation.h"
+#include "console/windows/main/MainDialogTemplate.h"
+#include "platform/ini_file.h"
+#include "ui/dialog.h"
+
+namespace {
+
+namespace id = console::main_id;
+using console_test::FixtureInstallation;
+using console_test::ScriptedBoxes;
+using console_test::StartedConsole;
+
+// A site "SITE1" with one memory, named by the system INI file, and a second
+// site INI file to switch to.
+void WriteSite(FixtureInstallation& fixture) {
+    fixture.WriteDefinitions(console_test::HeaderWithSwitches(1, "TITLE"),
+                             {fixture.Memory("MEM_A")});
+    fixture.WriteSystemIni({"ZRV_SITENAME=SITE1", "INITIAL_FILENAME=site.ini"});
+    fixture.WriteSiteIni("site.ini", {"INITIAL_ZRV_NAME_001=MEM_A"});
+    fixture.WriteSiteIni("other.ini", {"INITIAL_ZRV_NAME_001=MEM_A"});
+}
+
+std::string SystemKey(const FixtureInstallation& fixture, const std::string& key) {
+    return platform::ReadProfileString(console_test::kSystemSection, key, "<missing>",
+                                       fixture.SystemIniPath().string());
+}
+
+void PressKey(QWidget& target, Qt::Key key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(&target, &press);
+}
+
+struct Road {
+    const char* name;
+    std::function<void(CZORVEKDlg&)> take;
+    bool saves;
+};
+
+const Road kRoads[] = {
+    {"ExitButton", [](CZORVEKDlg& window) { window.Item<QAbstractButton>(id::kExit)->click(); },
+     true},
+    {"CloseBox", [](CZORVEKDlg& window) { window.close(); }, true},
+    {"Escape", [](CZORVEKDlg& window) { PressKey(window, Qt::Key_Escape); }, false},
+};
+
+void PrintTo(const Road& road, std::ostream* out) { *out << road.name; }
+
+class RoadOutTest : public ::testing::TestWithParam<Road> {};
+
+TEST_P(RoadOutTest, EndsTheProgramAndSavesTheSiteSelectionOnlyWhenItShould) {
+    const Road& road = GetParam();
+    FixtureInstallation fixture;
+    WriteSite(fixture);
+    ScriptedBoxes boxes;
+    StartedConsole console;
+    ASSERT_EQ(console.app.StartupState, kStartupClean);
+    CVQM_PROG_INIFile& model = console.app.IniFile;
+    ASSERT_NE(console.app.MemoryTable.Views[0], nullptr);
+
+    // As after a site switch and a change of radix and byte order.
+    model.SiteIniPath = (fixture.SiteFolder() / "ini" / "other.ini").string();
+    model.SiteIniFileName = "other.ini";
+    model.SiteName = "SITE2";
+    console.window->DisplayRadix = 16;
+    console.window->EndianType = 1;
+
+    road.take(*console.window);
+
+    EXPECT_TRUE(console.window->IsDestroyed());
+    EXPECT_EQ(ui::MainWindow(), nullptr);
+    for (void* view : console.app.MemoryTable.Views) {
+        ASSERT_EQ(view, nullptr);
+    }
+    EXPECT_EQ(SystemKey(fixture, "INITIAL_FILENAME"), road.saves ? "other.ini" : "site.ini");
+    EXPECT_EQ(SystemKey(fixture, "ZRV_SITENAME"), road.saves ? "SITE2" : "SITE1");
+    EXPECT_EQ(model.ViewRadix, road.saves ? 16 : 10);
+    EXPECT_EQ(model.EndianType, road.saves ? 1 : 0);
+    StartedConsole::DeleteDestroyedWindows();
+    EXPECT_TRUE(console.window.isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, RoadOutTest, ::testing::ValuesIn(kRoads),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(MainWindowKeys, EnterInAFieldPressesUpdateValuesAndTheWindowStays) {
+    FixtureInstallation fixture;
+    WriteSite(fixture);
+    ScriptedBoxes boxes;
+    StartedConsole console;
+    CZORVEKDlg& window = *console.window;
+    int updatePresses = 0;
+    QObject::connect(window.Item<QAbstractButton>(id::kUpdateValues), &QAbstractButton::clicked,
+                     [&updatePresses] { ++updatePresses; });
+    int exitPresses = 0;
+    QObject::connect(window.Item<QAbstractButton>(id::kExit), &QAbstractButton::clicked,
+                     [&exitPresses] { ++exitPresses; });
+
+    auto* field = window.Item<QLineEdit>(id::kFirstValueCell + 5);
+    field->setFocus();
+    PressKey(*field, Qt::Key_Return);
+
+    EXPECT_EQ(updatePresses, 1);
+    EXPECT_EQ(exitPresses, 0);
+    EXPECT_FALSE(window.IsDestroyed());
+    EXPECT_EQ(ui::MainWindow(), &window);
+}
+
+}  // namespace
