@@ -15,12 +15,13 @@
 #include <QPointer>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "console/windows/main/MainDialog.h"
 #include "console/app/ZorvekApp.h"
 #include "console/engine/site_log.h"
+#include "console/windows/main/MainDialog.h"
 #include "platform/named_mutex.h"
 #include "platform/shared_memory.h"
 #include "service/debug_log.h"
@@ -45,6 +46,7 @@ class FixtureInstallation {
         }
     }
     ~FixtureInstallation() {
+        heldMemories_.clear();
         for (const std::string& name : memoryNames_) {
             platform::SharedMemory::Remove(name);
         }
@@ -102,9 +104,11 @@ class FixtureInstallation {
         return record;
     }
     // Makes the record's memory exist already with only `size` bytes, too small to be opened.
+    // A memory that a running target already holds, at `size` bytes; the
+    // fixture keeps it open until it is destroyed.
     void PreCreateMemory(const service::SharedMemDefinitionRecord& record, std::size_t size) {
-        platform::SharedMemory memory;
-        ASSERT_EQ(memory.Open(record.MappingName, size), platform::SharedMemoryResult::Created);
+        auto& memory = heldMemories_.emplace_back(std::make_unique<platform::SharedMemory>());
+        ASSERT_EQ(memory->Open(record.MappingName, size), platform::SharedMemoryResult::Created);
     }
 
     void WriteDefinitions(const service::SharedMemDefinitionHeader& header,
@@ -127,6 +131,7 @@ class FixtureInstallation {
   private:
     testing_support::TempInstallation folder_;
     std::string site_;
+    std::vector<std::unique_ptr<platform::SharedMemory>> heldMemories_;
     std::vector<std::string> memoryNames_;
     std::vector<std::string> mutexNames_;
 };

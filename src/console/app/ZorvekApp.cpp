@@ -40,6 +40,8 @@ bool CZORVEKApp::InitInstance() {
     ui::SetMainWindow(MainDialog);
     MainDialog->MemoryTable = &MemoryTable;
     MainDialog->IniFile = &IniFile;
+    MainDialog->State = this;
+    MainDialog->Windows = this;
     MainDialog->Create();
     MainDialog->show();
 

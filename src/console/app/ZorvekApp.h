@@ -1,30 +1,15 @@
 #pragma once
 // The console's application object: the root of everything the process holds.
-// It owns the configuration, the shared-memory table and the code tables,
-// creates the top-level windows at start-up and keeps a pointer to each, and
-// carries the outcome of the start. Every window reaches it through
-// CurrentApp(); there is no other registry of windows or services.
-
-#include <string>
+// It owns the shared state (configuration, shared-memory table, code tables,
+// current memory, outcome of the start), creates the top-level windows at
+// start-up and keeps a pointer to each. Windows are handed the parts they read;
+// they never reach back into the application.
 
 #include "console/app/dialog_user_interface.h"
-#include "service/code_tables.h"
-#include "service/ini_model.h"
-#include "service/shared_memory_table.h"
+#include "console/engine/application_state.h"
+#include "console/windows/window_set.h"
 
-class CZORVEKDlg;
-class CDIALOG_SEQTEST_dlg;
-class CDIALOG_SITEMAKE_dlg;
-class CDIALOG_IMAGEDISP;
-
-// Outcomes of the main window's initialisation.
-enum StartupOutcome : int {
-    kStartupClean = 0,
-    kStartupIniFailed = 1,
-    kStartupSharedMemoryFailed = 2,
-};
-
-class CZORVEKApp {
+class CZORVEKApp : public console::ApplicationState, public console::WindowSet {
   public:
     // Registers itself as the current application; one lives at a time.
     CZORVEKApp();
@@ -39,21 +24,6 @@ class CZORVEKApp {
     bool InitInstance();
     // The process's exit code after the event loop has ended.
     int ExitInstance();
-
-    service::CodeConversionf CodeTables;
-    CSharedMem_Table MemoryTable;
-    CVQM_PROG_INIFile IniFile;
-
-    // Each window deletes itself once it is destroyed; nothing reads these
-    // pointers after the main window is gone.
-    CZORVEKDlg* MainDialog = nullptr;
-    CDIALOG_SEQTEST_dlg* SequenceDialog = nullptr;
-    CDIALOG_SITEMAKE_dlg* SystemDialog = nullptr;
-    CDIALOG_IMAGEDISP* DataDisplay = nullptr;
-
-    // Label of the ValueTextSYS binding; "---" until the binding replaces it.
-    std::string SysLibraryLabel;
-    int StartupState = kStartupClean;
 
   private:
     console::DialogUserInterface userInterface_;

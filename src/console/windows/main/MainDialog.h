@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "console/engine/application_state.h"
+#include "console/windows/window_set.h"
 #include "service/ini_model.h"
 #include "ui/color_button.h"
 #include "ui/color_static.h"
@@ -41,6 +43,8 @@ class CZORVEKDlg : public ui::Dialog {
     // Set by the application before the window is created.
     CVQM_PROG_INIFile* IniFile = nullptr;
     CSharedMem_Table* MemoryTable = nullptr;
+    console::ApplicationState* State = nullptr;
+    console::WindowSet* Windows = nullptr;
 
     // Screen DPI / 96, handed to the sequence test window.
     double DpiScaleX = 1.0;
@@ -117,6 +121,18 @@ class CZORVEKDlg : public ui::Dialog {
     void MembersToControls();
 
   private:
+    // One route of the command table: the ids firstId..lastId with one
+    // notification go to a handler that takes the id's index in the range.
+    struct CommandRoute {
+        int firstId;
+        int lastId;
+        ui::Notification code;
+        void (CZORVEKDlg::*handler)(int index);
+    };
+    static const CommandRoute kCommandRoutes[];
+
+    void OnExitCommand(int index);
+
     void BindControls();
     void LoadConfiguration();
     void ShowFailureBanner(const std::string& text);

@@ -26,6 +26,8 @@ using console_test::ScriptedBoxes;
 using console_test::StartedConsole;
 
 constexpr const char* kTitle = "ZORVEK 試験";
+// A failed INI load keeps this red banner even when every memory opens.
+constexpr const char* kIniFailed = "INIファイル取得失敗";
 
 // Every control that the operation switch enables and disables, but "csv" and
 // "xls", which also need the page shown to exist.
@@ -109,10 +111,10 @@ const StartupCase kStartupCases[] = {
          fs::create_directories(fixture.Root() / "tools");
          fs::current_path(fixture.Root() / "tools");
      },
-     kStartupIniFailed, "", 0x008000, false, "", nullptr, 0},
+     kStartupIniFailed, kIniFailed, 0x0000FF, false, "", nullptr, 0},
     {"DefinitionFileMissing",
      [](FixtureInstallation& fixture, Holdings&) { WriteSite(fixture, {"MEM_A"}); },
-     kStartupIniFailed, nullptr, 0x008000, false, "",
+     kStartupIniFailed, kIniFailed, 0x0000FF, false, "",
      "共有メモリ割付定義ファイル(SharedMem_Define.dat)が存在しません。", 0},
     {"DefinitionFileUnreadable",
      [](FixtureInstallation& fixture, Holdings& holdings) {
@@ -122,14 +124,14 @@ const StartupCase kStartupCases[] = {
                                                 platform::files::OpenMode::Read),
                    platform::files::OpenResult::Opened);
      },
-     kStartupIniFailed, nullptr, 0x008000, false, "", nullptr, 0},
+     kStartupIniFailed, kIniFailed, 0x0000FF, false, "", nullptr, 0},
     {"ListedMemoryNotDefined",
      [](FixtureInstallation& fixture, Holdings&) {
          fixture.WriteDefinitions(HeaderWithSwitches(0, kTitle),
                                   {fixture.Memory("MEM_A"), fixture.Memory("MEM_B")});
          WriteSite(fixture, {"MEM_A", "GHOST"});
      },
-     kStartupIniFailed, nullptr, 0x008000, false, kTitle, "共有メモリ【GHOST】は", 1},
+     kStartupIniFailed, kIniFailed, 0x0000FF, false, kTitle, "共有メモリ【GHOST】は", 1},
     {"SharedMemoryCannotBeOpened",
      [](FixtureInstallation& fixture, Holdings&) {
          const auto memory = fixture.Memory("MEM_A", 4096);
@@ -205,20 +207,25 @@ TEST_P(StartupTest, ShowsTheOutcomeInBannerAndControls) {
 INSTANTIATE_TEST_SUITE_P(Outcomes, StartupTest, ::testing::ValuesIn(kStartupCases),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
-TEST(StartupSwitches, SwitchesAtZeroHideTheirGroupsOnACleanStart) {
+// Only a switch at exactly 1 shows its group.
+TEST(StartupSwitches, SwitchesOtherThanOneHideTheirGroupsOnACleanStart) {
     struct Variant {
+        std::uint32_t switchValue;
         std::vector<std::string> systemKeys;
         bool systemManagementShown;
         bool readPositionShown;
     };
     const Variant variants[] = {
-        {{"SYSTEM_MNGOPE=0", "EXT_READ_POSITION=1"}, false, true},
-        {{"SYSTEM_MNGOPE=1", "EXT_READ_POSITION=0"}, true, false},
+        {0, {"SYSTEM_MNGOPE=0", "EXT_READ_POSITION=1"}, false, true},
+        {0, {"SYSTEM_MNGOPE=1", "EXT_READ_POSITION=0"}, true, false},
+        {2, {"SYSTEM_MNGOPE=0", "EXT_READ_POSITION=1"}, false, true},
     };
     for (const Variant& variant : variants) {
-        SCOPED_TRACE(variant.systemKeys[0] + " " + variant.systemKeys[1]);
+        SCOPED_TRACE(std::to_string(variant.switchValue) + " " + variant.systemKeys[0] + " " +
+                     variant.systemKeys[1]);
         FixtureInstallation fixture;
-        fixture.WriteDefinitions(HeaderWithSwitches(0, kTitle), {fixture.Memory("MEM_A")});
+        fixture.WriteDefinitions(HeaderWithSwitches(variant.switchValue, kTitle),
+                                 {fixture.Memory("MEM_A")});
         WriteSite(fixture, {"MEM_A"}, variant.systemKeys);
         ScriptedBoxes boxes;
         StartedConsole console;
