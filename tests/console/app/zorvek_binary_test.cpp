@@ -1,6 +1,7 @@
 // The real program, started offscreen in a fixture installation: it reaches its
 // event loop, saves a picture of its main window (ZORVEK_SCREENSHOT, see
-// src/console/main.cpp) and ends through "終了" with exit code 0.
+// src/console/app/main.cpp) and ends through "終了" with exit code 0. The picture
+// shows the banner of the outcome.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include <filesystem>
 
 #include "console/fixture_installation.h"
+#include "platform/files.h"
+#include "ui/pixels.h"
 
 namespace {
 
@@ -49,15 +52,36 @@ void WriteDemoSite(FixtureInstallation& fixture) {
                      "INITIAL_ZRV_NAME_003=TREND_BUFFER"});
 }
 
-TEST(ZorvekBinary, StartsOffscreenSavesItsMainWindowAndEndsCleanly) {
+struct BinaryCase {
+    const char* name;
+    bool definitionsLocked;  // an unreadable definition file fails the INI load without a box
+    QColor banner;  // the banner's background: green after a clean start, red after a failure
+    QColor absent;  // a banner colour that must not show
+};
+
+const BinaryCase kBinaryCases[] = {
+    {"CleanStart", false, QColor(0x00, 0x80, 0x00), QColor(0xFF, 0x00, 0x00)},
+    {"DefinitionFileLocked", true, QColor(0xFF, 0x00, 0x00), QColor(0x00, 0x80, 0x00)},
+};
+
+class ZorvekBinary : public ::testing::TestWithParam<BinaryCase> {};
+
+TEST_P(ZorvekBinary, StartsOffscreenSavesItsMainWindowAndEndsCleanly) {
+    const BinaryCase& expected = GetParam();
     FixtureInstallation fixture("DEMO");
     WriteDemoSite(fixture);
+    platform::files::ExclusiveFile definitionLock;
+    if (expected.definitionsLocked) {
+        ASSERT_EQ(
+            definitionLock.Open(fixture.DefinitionPath().string(), platform::files::OpenMode::Read),
+            platform::files::OpenResult::Opened);
+    }
     InstallProgram(fixture);
     if (HasFatalFailure()) return;
 
     const fs::path screenshots = fs::path(ZORVEK_TEST_BIN_DIR) / "screenshots";
     fs::create_directories(screenshots);
-    const fs::path picture = screenshots / "main_window.png";
+    const fs::path picture = screenshots / (std::string("main_window_") + expected.name + ".png");
     fs::remove(picture);
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -78,6 +102,17 @@ TEST(ZorvekBinary, StartsOffscreenSavesItsMainWindowAndEndsCleanly) {
     ASSERT_FALSE(image.isNull()) << "no picture at " << picture;
     EXPECT_GT(image.width(), 600);
     EXPECT_GT(image.height(), 400);
+
+    // The banner sits at the bottom left, in the colour of the outcome.
+    const QRect banner = ui_test::BoundsOf(image, expected.banner);
+    ASSERT_FALSE(banner.isEmpty()) << "no banner colour in the picture";
+    EXPECT_GT(banner.width() * banner.height(), 400);
+    EXPECT_LT(banner.center().x(), image.width() / 2);
+    EXPECT_GT(banner.center().y(), image.height() / 2);
+    EXPECT_EQ(ui_test::CountPixels(image, expected.absent), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, ZorvekBinary, ::testing::ValuesIn(kBinaryCases),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace
