@@ -59,13 +59,24 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
+// Position of the first ']' at or after from that is a character of its own, not the trail byte
+// of a double-byte character such as "転" (0x93 0x5D); npos when there is none.
+std::size_t FindClosingBracket(std::string_view text, std::size_t from) {
+    for (std::size_t i = from; i < text.size(); i = cp932::NextChar(text, i)) {
+        if (text[i] == ']') {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
 // The name of a "[name]" line, or nothing when the line is not a section header.
 std::optional<std::string_view> SectionName(std::string_view line) {
     std::string_view text = Trim(line);
     if (text.empty() || text.front() != '[') {
         return std::nullopt;
     }
-    std::size_t close = text.find(']');
+    std::size_t close = FindClosingBracket(text, 1);
     if (close == std::string_view::npos) {
         return std::nullopt;
     }

@@ -6,9 +6,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
+#include <optional>
+#include <set>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/cp932.h"
+#include "platform/object_holders.h"
 
 namespace platform {
 namespace {
@@ -22,16 +28,94 @@ std::string_view WithoutNamespacePrefix(std::string_view name) {
     return name;
 }
 
-// Opens the object, creating it with O_EXCL when it is missing; sets created accordingly.
-int OpenOrCreate(const std::string& objectPath, bool& created) {
+// What a batch on this thread shares between its opens and closes.
+struct BatchState {
+    // Objects other processes held when the batch first asked; learnt once, trusted only to
+    // say "held" (an object this look missed is looked at afresh before it is removed).
+    std::optional<std::set<FileObjectId>> heldByOthers;
+    dev_t heldDevice = 0;
+    // Objects whose last view here was closed, removed when the batch ends unless held.
+    std::vector<std::pair<std::string, FileObjectId>> closed;
+};
+
+thread_local BatchState* currentBatch = nullptr;
+
+// True when another process, or this one other than through the descriptor fd, holds the object.
+bool HeldBesides(FileObjectId object, int fd) {
+    if (currentBatch != nullptr) {
+        BatchState& batch = *currentBatch;
+        if (!batch.heldByOthers || batch.heldDevice != object.device) {
+            batch.heldByOthers = HeldObjects(object.device, HolderScope::OtherProcesses);
+            batch.heldDevice = object.device;
+        }
+        if (batch.heldByOthers && batch.heldByOthers->count(object) != 0) {
+            return true;
+        }
+    }
+    return IsHeld(object, HolderScope::AllProcesses, fd);
+}
+
+// Removes the object at objectPath when it is still that object. Another process may open the
+// name between the look at the holders and the removal; it then holds an object that later
+// openers no longer find. The window lasts one look through /proc, and targets open their
+// memories when they start, seldom in the instant a console ends.
+void RemoveIfStill(const std::string& objectPath, FileObjectId object,
+                   const std::optional<std::set<FileObjectId>>& held) {
+    const int fd = ::shm_open(objectPath.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0) {
+        return;  // removed already
+    }
+    if (FileObjectOf(fd) == object &&
+        (held ? held->count(object) == 0 : !IsHeld(object, HolderScope::AllProcesses, fd))) {
+        ::shm_unlink(objectPath.c_str());
+    }
+    ::close(fd);
+}
+
+// Removes the object at objectPath when it is still that object and nobody holds it any more;
+// in a batch, when the batch ends.
+void RemoveIfUnheld(const std::string& objectPath, FileObjectId object) {
+    if (currentBatch != nullptr) {
+        currentBatch->closed.emplace_back(objectPath, object);
+        return;
+    }
+    RemoveIfStill(objectPath, object, std::nullopt);
+}
+
+// Opens the object as one that a live process holds, or creates it afresh with O_EXCL when it
+// is missing or a leftover that nobody holds; sets created and object accordingly.
+int OpenOrCreate(const std::string& objectPath, bool& created, FileObjectId& object) {
     created = false;
     for (;;) {
         int fd = ::shm_open(objectPath.c_str(), O_RDWR | O_CLOEXEC, 0);
-        if (fd >= 0 || errno != ENOENT) {
-            return fd;
+        if (fd >= 0) {
+            const std::optional<FileObjectId> found = FileObjectOf(fd);
+            if (!found) {
+                ::close(fd);
+                return -1;
+            }
+            object = *found;
+            // Nobody holding it means a run that ended left it behind: its size and bytes belong
+            // to nobody. An object this process may not remove (another user's) is used as it is.
+            // As in RemoveIfStill, a process opening the name right now may be cut off.
+            if (HeldBesides(object, fd) || ::shm_unlink(objectPath.c_str()) != 0) {
+                return fd;
+            }
+            ::close(fd);
+            continue;
+        }
+        if (errno != ENOENT) {
+            return -1;
         }
         fd = ::shm_open(objectPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
+            const std::optional<FileObjectId> made = FileObjectOf(fd);
+            if (!made) {
+                ::close(fd);
+                ::shm_unlink(objectPath.c_str());
+                return -1;
+            }
+            object = *made;
             created = true;
             return fd;
         }
@@ -45,6 +129,15 @@ int OpenOrCreate(const std::string& objectPath, bool& created) {
 SharedMemoryResult ResultOfOpenError(int error) {
     return (error == EINVAL || error == ENAMETOOLONG) ? SharedMemoryResult::InvalidName
                                                       : SharedMemoryResult::Failed;
+}
+
+// Gives up a descriptor of an object this process failed to map; an object it created is removed
+// again unless another process took it up meanwhile.
+void Abandon(int fd, bool created, const std::string& objectPath, FileObjectId object) {
+    ::close(fd);
+    if (created) {
+        RemoveIfUnheld(objectPath, object);
+    }
 }
 
 }  // namespace
@@ -73,15 +166,15 @@ SharedMemoryResult SharedMemory::Open(const std::string& name, std::size_t size,
     }
     const std::string objectPath = "/" + objectName;
     bool created = false;
-    int fd = OpenOrCreate(objectPath, created);
+    FileObjectId object;
+    int fd = OpenOrCreate(objectPath, created, object);
     if (fd < 0) {
         return ResultOfOpenError(errno);
     }
     if (created) {
         // A new object is zero-filled by the kernel when it is sized.
         if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
-            ::close(fd);
-            ::shm_unlink(objectPath.c_str());
+            Abandon(fd, created, objectPath, object);
             return SharedMemoryResult::Failed;
         }
     } else {
@@ -99,21 +192,29 @@ SharedMemoryResult SharedMemory::Open(const std::string& name, std::size_t size,
     void* wanted = reinterpret_cast<void*>(preferredAddress);
     int flags = MAP_SHARED | (preferredAddress != 0 ? MAP_FIXED_NOREPLACE : 0);
     void* view = ::mmap(wanted, size, PROT_READ | PROT_WRITE, flags, fd, 0);
-    int mapError = errno;
-    ::close(fd);
     if (view == MAP_FAILED) {
+        const int mapError = errno;
+        Abandon(fd, created, objectPath, object);
         return mapError == EEXIST ? SharedMemoryResult::AddressTaken : SharedMemoryResult::Failed;
     }
     if (preferredAddress != 0 && view != wanted) {
         // Kernels without MAP_FIXED_NOREPLACE treat the address as a mere hint.
         ::munmap(view, size);
+        Abandon(fd, created, objectPath, object);
         return SharedMemoryResult::AddressTaken;
     }
-    // Keeping the pages resident is welcome but not required.
-    (void)::mlock(view, size);
+    ::close(fd);
+    if (created) {
+        // Keeping the pages resident is welcome but not required. A memory another process made
+        // is that process's to lock.
+        (void)::mlock(view, size);
+    }
     view_ = view;
     size_ = size;
     created_ = created;
+    objectPath_ = objectPath;
+    device_ = object.device;
+    inode_ = object.inode;
     return created ? SharedMemoryResult::Created : SharedMemoryResult::Opened;
 }
 
@@ -121,14 +222,42 @@ void SharedMemory::Close() {
     if (view_ == nullptr) {
         return;
     }
+    // Unmapped first, so that only the other holders, this process's other views among them,
+    // keep the object.
     ::munmap(view_, size_);
     view_ = nullptr;
     size_ = 0;
+    RemoveIfUnheld(objectPath_, FileObjectId{device_, inode_});
 }
 
 bool SharedMemory::Remove(const std::string& name) {
     std::string objectName = KernelObjectName(name);
     return !objectName.empty() && ::shm_unlink(("/" + objectName).c_str()) == 0;
+}
+
+SharedMemoryBatch::SharedMemoryBatch() {
+    if (currentBatch == nullptr) {
+        currentBatch = new BatchState;
+        outermost_ = true;
+    }
+}
+
+SharedMemoryBatch::~SharedMemoryBatch() {
+    if (!outermost_) {
+        return;
+    }
+    const std::unique_ptr<BatchState> batch(currentBatch);
+    currentBatch = nullptr;
+    // One look at every holder, this process included, right before the removals.
+    std::optional<std::set<FileObjectId>> held;
+    dev_t heldDevice = 0;
+    for (const auto& [objectPath, object] : batch->closed) {
+        if (!held || heldDevice != object.device) {
+            held = HeldObjects(object.device, HolderScope::AllProcesses);
+            heldDevice = object.device;
+        }
+        RemoveIfStill(objectPath, object, held);
+    }
 }
 
 }  // namespace platform

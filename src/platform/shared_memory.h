@@ -3,6 +3,16 @@
 // Named shared memories shared with the target system: POSIX shared-memory
 // objects, opened when they exist and created (zero-filled) otherwise, so the
 // console and the target system can start in either order.
+//
+// A named memory lives as long as some process holds it (has it open or
+// mapped), as the target system expects. POSIX objects outlive their
+// processes, so this is emulated: closing the last view removes an object no
+// live process holds any more, and opening treats an existing object that no
+// live process holds as the leftover of an ended run, removes it and creates
+// it afresh. Holders are found through /proc (see object_holders.h), so a
+// process of another user that this one cannot inspect does not count.
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +22,7 @@ namespace platform {
 
 // Outcome of SharedMemory::Open.
 enum class SharedMemoryResult {
-    Opened,        // an existing object was mapped
+    Opened,        // an existing object that a live process holds was mapped
     Created,       // this process created the object (its contents are zero)
     AlreadyOpen,   // the object is open already; close it first
     InvalidName,   // empty, or holds a '/', or cannot be converted
@@ -26,7 +36,7 @@ enum class SharedMemoryResult {
 // or "Local\" dropped, without the leading '/'; empty when the name cannot be used.
 std::string KernelObjectName(const std::string& name);
 
-// One mapped view of a named shared memory. Closing never removes the object.
+// One mapped view of a named shared memory.
 class SharedMemory {
   public:
     SharedMemory() = default;
@@ -34,11 +44,15 @@ class SharedMemory {
     SharedMemory(const SharedMemory&) = delete;
     SharedMemory& operator=(const SharedMemory&) = delete;
 
-    // Opens the memory called name (CP932), creating it when missing, and maps size bytes of it,
-    // at preferredAddress when that is not 0. Pages are locked in memory when the system allows.
+    // Opens the memory called name (CP932) and maps size bytes of it, at preferredAddress when
+    // that is not 0. An object some live process holds is opened as it is (TooSmall when it is
+    // smaller than size); a missing object, or one that no live process holds, is created afresh
+    // with exactly size zero bytes. Pages of a created memory are locked in memory when the
+    // system allows. A memory created here whose mapping fails is removed again.
     SharedMemoryResult Open(const std::string& name, std::size_t size,
                             std::uintptr_t preferredAddress = 0);
-    // Unmaps the view; the object stays for the other processes. Does nothing when closed.
+    // Unmaps the view and removes the object when no live process (this one through another
+    // view or descriptor included) holds it any more. Does nothing when closed.
     void Close();
 
     // True while a view is mapped.
@@ -50,13 +64,36 @@ class SharedMemory {
     // Size of the mapped view in bytes, 0 while closed.
     std::size_t Size() const { return size_; }
 
-    // Removes the named object from the system (for tests and tools); false when it was missing.
+    // Removes the named object from the system whoever holds it (for tests and tools); false
+    // when it was missing.
     static bool Remove(const std::string& name);
 
   private:
     void* view_ = nullptr;
     std::size_t size_ = 0;
     bool created_ = false;
+    // The object the view belongs to, so that closing removes that object and no other one
+    // that took its name in the meantime.
+    std::string objectPath_;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+};
+
+// Many memories opened or closed in a row on this thread (a whole definition file at start or
+// end): while a batch exists, one look at the other processes serves them all, where single
+// calls would look at every process once per memory. Opens learn from one look which objects
+// other processes hold, and look afresh only at an object that seems to be left over. Closes
+// remove their unheld objects when the batch ends, after one look at all holders. A batch made
+// while another exists on the thread changes nothing.
+class SharedMemoryBatch {
+  public:
+    SharedMemoryBatch();
+    ~SharedMemoryBatch();
+    SharedMemoryBatch(const SharedMemoryBatch&) = delete;
+    SharedMemoryBatch& operator=(const SharedMemoryBatch&) = delete;
+
+  private:
+    bool outermost_ = false;
 };
 
 }  // namespace platform

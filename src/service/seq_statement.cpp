@@ -15,17 +15,21 @@ constexpr std::int32_t kLastKeywordType = 24;
 
 using platform::Format;
 
+// The 1-based line number of a statement index, wide enough for the largest index.
+long long LineNumber(int index) { return static_cast<long long>(index) + 1; }
+
 // The columns before the keyword: the line number, and with the item column
 // also the position within the item.
 std::string LinePrefix(bool inItem, int index, int itemPosition) {
-    if (inItem) return Format("       [%04d] [%04d] ", index + 1, itemPosition);
-    return Format("          [%04d]        ", index + 1);
+    if (inItem) return Format("       [%04lld] [%04d] ", LineNumber(index), itemPosition);
+    return Format("          [%04lld]        ", LineNumber(index));
 }
 
 std::string ItemLine(bool inItem, int index, int itemNumber, const SeqStatement& s) {
     // With the item column an item line shows its item number before its line number.
-    std::string prefix = inItem ? Format("   [%04d] [%04d]        ", itemNumber, index + 1)
-                                : LinePrefix(false, index, 0);
+    std::string prefix = inItem
+                             ? Format("   [%04d] [%04lld]        ", itemNumber, LineNumber(index))
+                             : LinePrefix(false, index, 0);
     return prefix + Format("%-8s  【%06d-%06d-%06d】  %-56s", GetStatementName(s.Type), s.B, s.A,
                            s.C, s.Text.c_str());
 }

@@ -48,9 +48,9 @@ void* CSharedMem_Class::Open(int nameMode, std::uint32_t preferredAddress, int w
 
 int CSharedMem_Class::MapFile(int /*nameMode*/, std::uint32_t preferredAddress) {
     SetCreator(0);
-    // The platform opens an existing memory or creates it exclusively; a memory it creates is
-    // zero when sized. Nothing is zeroed here: a target that attached in the meantime may
-    // already have written into it.
+    // The platform opens a memory a live process holds, or creates it exclusively; a memory it
+    // creates is zero when sized. Nothing is zeroed here: a target that attached in the
+    // meantime may already have written into it.
     lastMapResult_ = mapping_.Open(MappingName, Size, preferredAddress);
     if (lastMapResult_ == platform::SharedMemoryResult::Created) {
         SetCreator(1);

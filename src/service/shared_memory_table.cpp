@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "platform/shared_memory.h"
 #include "service/debug_log.h"
 
 namespace service {
@@ -42,6 +43,7 @@ int CSharedMem_Table::LoadSharedMemDefinitions(const std::string& path) {
 }
 
 int CSharedMem_Table::CreateAll() {
+    const platform::SharedMemoryBatch batch;
     const int used = service::UsedDefinitionRecordCount();
     for (int i = 0; i < used; ++i) {
         const service::SharedMemDefinitionRecord& record =
@@ -80,6 +82,7 @@ int CSharedMem_Table::Create(int nameMode, int recordIndex, const std::string& m
 }
 
 void CSharedMem_Table::CloseAll() {
+    const platform::SharedMemoryBatch batch;
     for (std::size_t slot = 0; slot < Objects.size(); ++slot) {
         if (Objects[slot]) {
             Objects[slot]->Close();

@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <cstdio>
+#include <string_view>
 
+#include "platform/cp932.h"
 #include "ui/dialog.h"
 #include "ui/text.h"
 
@@ -37,9 +40,37 @@ QMessageBox::Icon ToQtIcon(MessageIcon icon) {
     return QMessageBox::NoIcon;
 }
 
+// The text with each line break (CR LF, CR or LF) made one blank. CR and LF are never the trail
+// byte of a double-byte character, so this is safe on CP932 bytes.
+std::string OnOneLine(std::string_view text) {
+    std::string line;
+    line.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            line += ' ';
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;
+            }
+        } else {
+            line += text[i];
+        }
+    }
+    return line;
+}
+
+// Every box also goes to standard error as one UTF-8 line, so that a box nobody can see or
+// answer (no display, a session nobody watches) leaves a word of why the program waits.
+void EchoToStandardError(const MessageBoxRequest& request) {
+    const std::string line = platform::cp932::ToUtf8(OnOneLine(request.caption)) + ": " +
+                             platform::cp932::ToUtf8(OnOneLine(request.text)) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
 }  // namespace
 
 int ModalHook::ShowMessageBox(const MessageBoxRequest& request) {
+    EchoToStandardError(request);
     QMessageBox box(ToQtIcon(request.icon), ToQt(request.caption), ToQt(request.text),
                     QMessageBox::NoButton, request.owner);
     box.setTextFormat(Qt::PlainText);

@@ -25,9 +25,10 @@ class IniFileTest : public ::testing::Test {
 };
 
 // CP932 bytes written out, so the test does not depend on how the source is encoded.
-const std::string kKatakanaA = "\x83\x41";   // its trail byte is 'A'
-const std::string kKatakanaDi = "\x83\x61";  // same lead byte, trail byte 'a'
-const std::string kSo = "\x83\x5C";          // trail byte is '\'
+const std::string kKatakanaA = "\x83\x41";      // its trail byte is 'A'
+const std::string kKatakanaDi = "\x83\x61";     // same lead byte, trail byte 'a'
+const std::string kSo = "\x83\x5C";             // trail byte is '\'
+const std::string kTenSo = "\x93\x5D\x91\x97";  // "転送": the first trail byte is ']'
 
 const std::string kReadFixture =
     "; leading comment=not a key\r\n"
@@ -161,6 +162,9 @@ TEST_F(IniFileTest, WritesInPlaceAndKeepsEveryOtherByte) {
         {"passes CP932 through", true, "[" + kSection + "]\r\n" + kSo + "=" + kSo + "\r\n",
          kSection, kSo, kKatakanaA + kSo,
          "[" + kSection + "]\r\n" + kSo + "=" + kKatakanaA + kSo + "\r\n"},
+        {"finds a section whose name holds a trail byte ']'", true,
+         "[" + kTenSo + "]\r\nk=1\r\n[T]\r\n", kTenSo, "k", "2",
+         "[" + kTenSo + "]\r\nk=2\r\n[T]\r\n"},
     };
     for (const WriteCase& c : cases) {
         std::filesystem::remove(path_);

@@ -3,24 +3,70 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "support/memory_holder.h"
 #include "support/unique_name.h"
 
 namespace {
 
 using platform::SharedMemory;
 using platform::SharedMemoryResult;
+using testing_support::MemoryHolder;
+using testing_support::UniqueName;
 
 // A name no other test run uses; the object is removed again when the test ends.
 class SharedMemoryTest : public ::testing::Test {
   protected:
-    void TearDown() override { SharedMemory::Remove(name_); }
+    void TearDown() override {
+        SharedMemory::Remove(name_);
+        for (const std::string& name : otherNames_) {
+            SharedMemory::Remove(name);
+        }
+    }
 
-    std::string name_ = testing_support::UniqueName("shm");
+    // One more name, removed when the test ends.
+    std::string OtherName() { return otherNames_.emplace_back(UniqueName("shm")); }
+
+    // Size of the object, -1 when there is none.
+    static off_t ObjectSize(const std::string& name) {
+        const int fd = ::shm_open(("/" + name).c_str(), O_RDONLY | O_CLOEXEC, 0);
+        if (fd < 0) {
+            return -1;
+        }
+        struct stat status {};
+        const off_t size = ::fstat(fd, &status) == 0 ? status.st_size : -1;
+        ::close(fd);
+        return size;
+    }
+    off_t ObjectSize() const { return ObjectSize(name_); }
+    static bool ObjectExists(const std::string& name) { return ObjectSize(name) >= 0; }
+    bool ObjectExists() const { return ObjectExists(name_); }
+
+    // The object as a run that ended leaves it: sized, written, held by nobody.
+    static void MakeLeftover(const std::string& name, std::size_t size, unsigned char fill) {
+        const int fd =
+            ::shm_open(("/" + name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
+        void* view = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        ASSERT_NE(view, MAP_FAILED);
+        std::memset(view, fill, size);
+        ::munmap(view, size);
+        ::close(fd);
+    }
+
+    static std::string Text(const SharedMemory& memory) {
+        return std::string(static_cast<const char*>(memory.View()), memory.Size());
+    }
+
+    std::string name_ = UniqueName("shm");
+    std::vector<std::string> otherNames_;
 };
 
 TEST_F(SharedMemoryTest, FirstOpenCreatesZeroedMemoryAndLaterOpensShareIt) {
@@ -45,25 +91,141 @@ TEST_F(SharedMemoryTest, FirstOpenCreatesZeroedMemoryAndLaterOpensShareIt) {
     EXPECT_EQ(bytes[0], 'X');
 }
 
-TEST_F(SharedMemoryTest, CloseKeepsTheObjectAndRemoveDeletesIt) {
+TEST_F(SharedMemoryTest, CloseRemovesTheObjectOnlyWhenThisProcessHoldsItNoMore) {
+    SharedMemory first;
+    ASSERT_EQ(first.Open(name_, 4096), SharedMemoryResult::Created);
+    static_cast<char*>(first.View())[10] = 42;
     {
-        SharedMemory memory;
-        ASSERT_EQ(memory.Open(name_, 4096), SharedMemoryResult::Created);
-        static_cast<char*>(memory.View())[10] = 42;
-        memory.Close();
-        EXPECT_FALSE(memory.IsOpen());
-        EXPECT_EQ(memory.View(), nullptr);
-        ASSERT_EQ(memory.Open(name_, 4096), SharedMemoryResult::Opened);
-        EXPECT_EQ(static_cast<char*>(memory.View())[10], 42);
-    }  // the destructor closes without removing
-    SharedMemory again;
-    ASSERT_EQ(again.Open(name_, 4096), SharedMemoryResult::Opened);
-    again.Close();
+        SharedMemory second;
+        ASSERT_EQ(second.Open(name_, 4096), SharedMemoryResult::Opened);
+        second.Close();
+        EXPECT_FALSE(second.IsOpen());
+        EXPECT_EQ(second.View(), nullptr);
+    }
+    EXPECT_TRUE(ObjectExists()) << "the first view still holds it";
 
-    EXPECT_TRUE(SharedMemory::Remove(name_));
+    // A bare descriptor of this process holds it as well.
+    const int fd = ::shm_open(("/" + name_).c_str(), O_RDONLY | O_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    first.Close();
+    EXPECT_TRUE(ObjectExists());
+    ::close(fd);
+
+    // With no holder left the object is a leftover: the next open makes it afresh.
+    ASSERT_EQ(first.Open(name_, 4096), SharedMemoryResult::Created);
+    EXPECT_EQ(static_cast<char*>(first.View())[10], 0);
+    first.Close();
+    EXPECT_FALSE(ObjectExists());
+
+    ASSERT_EQ(first.Open(name_, 4096), SharedMemoryResult::Created);
+    EXPECT_TRUE(SharedMemory::Remove(name_)) << "removes even a held object";
     EXPECT_FALSE(SharedMemory::Remove(name_));
-    ASSERT_EQ(again.Open(name_, 4096), SharedMemoryResult::Created);
-    EXPECT_EQ(static_cast<char*>(again.View())[10], 0);
+}
+
+TEST_F(SharedMemoryTest, ALeftoverNobodyHoldsIsMadeAfreshAtTheWantedSize) {
+    struct Case {
+        const char* name;
+        std::size_t leftoverSize;
+        std::size_t wantedSize;
+    };
+    const Case cases[] = {
+        {"grown definition", 4096, 8192},
+        {"same size, old bytes", 8192, 8192},
+        {"shrunk definition", 16384, 4096},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeLeftover(name_, c.leftoverSize, 0x77);
+        SharedMemory memory;
+        ASSERT_EQ(memory.Open(name_, c.wantedSize), SharedMemoryResult::Created);
+        EXPECT_TRUE(memory.Created());
+        EXPECT_EQ(ObjectSize(), static_cast<off_t>(c.wantedSize));
+        const auto* bytes = static_cast<const char*>(memory.View());
+        EXPECT_EQ(std::string(bytes, c.wantedSize), std::string(c.wantedSize, '\0'));
+        memory.Close();
+        EXPECT_FALSE(ObjectExists());
+    }
+}
+
+TEST_F(SharedMemoryTest, AnotherProcessHoldingTheMemoryKeepsItAndItsBytesAcrossTheClose) {
+    for (MemoryHolder::HoldBy how :
+         {MemoryHolder::HoldBy::Descriptor, MemoryHolder::HoldBy::Mapping}) {
+        SCOPED_TRACE(how == MemoryHolder::HoldBy::Descriptor ? "descriptor" : "mapping");
+        MemoryHolder target;
+        SharedMemory console;
+        ASSERT_EQ(console.Open(name_, 4096), SharedMemoryResult::Created);
+        std::memcpy(console.View(), "run data", 9);
+        ASSERT_TRUE(target.Hold(name_, how));
+
+        console.Close();
+        ASSERT_TRUE(ObjectExists());
+        ASSERT_EQ(console.Open(name_, 4096), SharedMemoryResult::Opened);
+        EXPECT_STREQ(static_cast<char*>(console.View()), "run data");
+        console.Close();
+
+        // The target ended after the console: the object stays behind as a leftover and the
+        // next start makes it afresh.
+        target.Release();
+        ASSERT_TRUE(ObjectExists());
+        ASSERT_EQ(console.Open(name_, 4096), SharedMemoryResult::Created);
+        EXPECT_EQ(static_cast<char*>(console.View())[0], 0);
+        console.Close();
+    }
+}
+
+TEST_F(SharedMemoryTest, MemoryARunningTargetMadeFirstKeepsItsBytes) {
+    for (MemoryHolder::HoldBy how :
+         {MemoryHolder::HoldBy::Descriptor, MemoryHolder::HoldBy::Mapping}) {
+        SCOPED_TRACE(how == MemoryHolder::HoldBy::Descriptor ? "descriptor" : "mapping");
+        MemoryHolder target;
+        ASSERT_TRUE(target.Hold(name_, how, 8192, 0x5A));
+        {
+            SharedMemory console;
+            ASSERT_EQ(console.Open(name_, 8192), SharedMemoryResult::Opened);
+            EXPECT_FALSE(console.Created());
+            EXPECT_EQ(std::string(static_cast<char*>(console.View()), 8192),
+                      std::string(8192, 0x5A));
+            SharedMemory larger;
+            EXPECT_EQ(larger.Open(name_, 16384), SharedMemoryResult::TooSmall)
+                << "a held object is never resized";
+        }
+        EXPECT_TRUE(ObjectExists());
+        target.Release();
+        SharedMemory::Remove(name_);
+    }
+}
+
+TEST_F(SharedMemoryTest, ABatchLooksOnceYetNeverTakesAHeldMemoryForALeftover) {
+    const std::string late = OtherName();
+    const std::string leftover = OtherName();
+    MemoryHolder early;
+    MemoryHolder lateTarget;
+    ASSERT_TRUE(early.Hold(name_, MemoryHolder::HoldBy::Mapping, 4096, 0x11));
+    MakeLeftover(leftover, 4096, 0x33);
+    {
+        platform::SharedMemoryBatch batch;
+        SharedMemory first;
+        ASSERT_EQ(first.Open(name_, 4096), SharedMemoryResult::Opened);
+        EXPECT_EQ(Text(first), std::string(4096, 0x11));
+
+        // Made after the batch's look at the holders.
+        ASSERT_TRUE(lateTarget.Hold(late, MemoryHolder::HoldBy::Descriptor, 4096, 0x22));
+        SharedMemory second;
+        ASSERT_EQ(second.Open(late, 4096), SharedMemoryResult::Opened);
+        EXPECT_EQ(Text(second), std::string(4096, 0x22));
+
+        SharedMemory third;
+        ASSERT_EQ(third.Open(leftover, 4096), SharedMemoryResult::Created);
+        EXPECT_EQ(Text(third), std::string(4096, 0));
+
+        platform::SharedMemoryBatch inner;  // changes nothing
+        first.Close();
+        second.Close();
+        third.Close();
+    }
+    EXPECT_TRUE(ObjectExists(name_));
+    EXPECT_TRUE(ObjectExists(late));
+    EXPECT_FALSE(ObjectExists(leftover));
 }
 
 TEST_F(SharedMemoryTest, RefusesAnExistingObjectSmallerThanTheSize) {
@@ -130,6 +292,13 @@ TEST_F(SharedMemoryTest, MapsAtThePreferredAddressOrFailsWhenItIsTaken) {
     EXPECT_FALSE(memory.IsOpen());
     // The reservation must be untouched: nothing was mapped over it.
     EXPECT_EQ(static_cast<char*>(reserved)[0], 'R');
+    EXPECT_FALSE(ObjectExists()) << "the memory created for the failed view is removed again";
+
+    // A memory someone holds stays when this process cannot map it.
+    SharedMemory holder;
+    ASSERT_EQ(holder.Open(name_, size), SharedMemoryResult::Created);
+    EXPECT_EQ(memory.Open(name_, size, address), SharedMemoryResult::AddressTaken);
+    EXPECT_TRUE(ObjectExists());
 
     ASSERT_EQ(::munmap(reserved, size), 0);
     EXPECT_EQ(memory.Open(name_, size, address), SharedMemoryResult::Opened);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 namespace service {
@@ -43,6 +44,17 @@ TEST(FormatStatementLine, ItemLineShowsItemNumberFirstInTheItemColumn) {
               Blanks(3) + "[0003] [0012]" + Blanks(8) + Padded("item", 8) + numbers);
     EXPECT_EQ(FormatStatementLine(false, 11, 0, 3, item),
               Blanks(10) + "[0012]" + Blanks(8) + Padded("item", 8) + numbers);
+}
+
+TEST(FormatStatementLine, TheLastIndexStillGetsItsLineNumber) {
+    const int last = std::numeric_limits<int>::max();
+    EXPECT_EQ(FormatStatementLine(false, last, 0, 0, Statement(kStatementSpace, 0, 0, 0)),
+              Blanks(10) + "[2147483648]" + Blanks(8) + "space   ");
+    EXPECT_EQ(FormatStatementLine(true, last, last, 1, Statement(kStatementSpace, 0, 0, 0)),
+              Blanks(7) + "[2147483648] [2147483647] space   ");
+    EXPECT_EQ(FormatStatementLine(true, last, 0, last, Statement(kStatementItem, 0, 0, 0)),
+              Blanks(3) + "[2147483647] [2147483648]" + Blanks(8) + "item    " +
+                  "  【000000-000000-000000】  " + Blanks(56));
 }
 
 TEST(FormatStatementLine, NumberValueShowsOffsetTypeAndValueInBothRadixes) {

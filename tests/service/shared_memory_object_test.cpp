@@ -91,11 +91,11 @@ TEST_F(SharedMemObjectTest, OpenAndCloseFollowTheObjectsState) {
     EXPECT_EQ(object.IsClosed, 1);
     EXPECT_EQ(object.Close(), -1);
 
-    // Reopening attaches to the memory that stayed.
+    // Nobody held the memory after the close: reopening makes it afresh.
     view = Bytes(object.Open(0, 0, 1));
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(object.IsCreator(), 0);
-    EXPECT_EQ(view[0], 7);
+    EXPECT_EQ(object.IsCreator(), 1);
+    EXPECT_EQ(view[0], 0);
     EXPECT_EQ(object.IsClosed, 0);
 }
 

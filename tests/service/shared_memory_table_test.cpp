@@ -149,18 +149,23 @@ TEST_F(SharedMemTableTest, CreateOnATakenSlotFailsAndKeepsTheObject) {
               std::string::npos);
 }
 
-TEST_F(SharedMemTableTest, CloseAllReleasesTheObjectsButNotTheMemories) {
-    Load({{"A", "a"}});
+TEST_F(SharedMemTableTest, CloseAllKeepsOnlyTheMemoriesAnotherHolderStillHolds) {
+    Load({{"held by target", "t"}, {"console only", "c"}});
     ASSERT_EQ(table_.CreateAll(), 1);
+    SharedMemory target;
+    ASSERT_EQ(target.Open(MappingName(0), 4096), platform::SharedMemoryResult::Opened);
     static_cast<char*>(table_.Views[0])[5] = 42;
+    static_cast<char*>(table_.Views[1])[5] = 43;
     table_.CloseAll();
     EXPECT_EQ(table_.Objects[0], nullptr);
     EXPECT_EQ(table_.Views[0], nullptr);
-    EXPECT_EQ(table_.Find("A", nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(table_.Find("held by target", nullptr, nullptr, nullptr), nullptr);
 
     ASSERT_EQ(table_.CreateAll(), 1);
     EXPECT_EQ(table_.Objects[0]->IsCreator(), 0);
     EXPECT_EQ(static_cast<char*>(table_.Views[0])[5], 42);
+    EXPECT_EQ(table_.Objects[1]->IsCreator(), 1) << "nobody held it: made afresh";
+    EXPECT_EQ(static_cast<char*>(table_.Views[1])[5], 0);
 }
 
 TEST_F(SharedMemTableTest, FindMatchesDisplayOrDefNameInRecordOrder) {

@@ -150,6 +150,19 @@ TEST(RealBoxes, AnswerWithTheIdsOfThePressedButton) {
     }
 }
 
+TEST(RealBoxes, EveryBoxAlsoWritesOneLineToStandardError) {
+    PressLater(QStringLiteral("OK"));
+    ::testing::internal::CaptureStderr();
+    ui::MessageBox("一行目\r\n二行目\n三行目\r終わり", MessageButtons::Ok, MessageIcon::Default,
+                   nullptr, "題名");
+    const std::string written = ::testing::internal::GetCapturedStderr();
+    // The box's line comes before anything the display plugin may say while the box is open.
+    const std::string firstLine = written.substr(0, written.find('\n') + 1);
+    // The expected line in UTF-8 whatever the literals are compiled to.
+    const auto* utf8 = u8"題名: 一行目 二行目 三行目 終わり\n";
+    EXPECT_EQ(firstLine, std::string(reinterpret_cast<const char*>(utf8)));
+}
+
 TEST(RealBoxes, TimersOfAHiddenWindowFireWhileABoxIsOpen) {
     std::vector<std::string> log;
     ui_test::RecordingDialog hidden(Prompt(), log);
