@@ -1,5 +1,6 @@
 // The console program ZORVEK. It reads no command line: arguments change nothing.
-// Exit code 0 after a normal end; 1 when the system INI file is missing.
+// Exit code 0 after a normal end (SIGTERM, SIGINT and SIGHUP included, which end
+// it without saving); 1 when the system INI file is missing.
 //
 // Test hook: when the environment variable ZORVEK_SCREENSHOT names a file, the
 // program saves a PNG picture of its main window there as soon as its event
@@ -13,6 +14,7 @@
 #include <QTimer>
 
 #include "console/app/ZorvekApp.h"
+#include "console/app/termination.h"
 #include "console/windows/main/MainDialog.h"
 
 namespace {
@@ -37,6 +39,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("ZORVEK"));
 
     CZORVEKApp app;
+    const console::TerminationHandler termination(app);
     app.InitInstance();
     ScheduleScreenshot(app);
     QApplication::exec();

@@ -4,11 +4,13 @@
 // shows the banner of the outcome.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <csignal>
 #include <filesystem>
 
 #include "console/fixture_installation.h"
@@ -114,5 +116,40 @@ TEST_P(ZorvekBinary, StartsOffscreenSavesItsMainWindowAndEndsCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, ZorvekBinary, ::testing::ValuesIn(kBinaryCases),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// A session's request to end the program closes the console like a log-off:
+// the process ends with 0 and the memories no one else holds are gone.
+TEST(ZorvekBinarySignals, TerminationSignalsEndTheConsoleAndRemoveItsMemories) {
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signalNumber);
+        FixtureInstallation fixture("DEMO");
+        WriteDemoSite(fixture);
+        InstallProgram(fixture);
+        if (HasFatalFailure()) return;
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.setWorkingDirectory(QString::fromStdString(fixture.BinFolder().string()));
+        program.start(QString::fromStdString((fixture.BinFolder() / "zorvek").string()), {});
+        ASSERT_TRUE(program.waitForStarted(30000));
+
+        // The memories exist once the main window's start-up has opened them.
+        const fs::path lastMemory = fs::path("/dev/shm") / fixture.MemoryNames().back();
+        for (int wait = 0; wait < 600 && !fs::exists(lastMemory); ++wait) {
+            program.waitForFinished(50);
+        }
+        ASSERT_TRUE(fs::exists(lastMemory)) << program.readAllStandardError().toStdString();
+
+        ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), signalNumber), 0);
+        ASSERT_TRUE(program.waitForFinished(60000)) << "the program did not end";
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+        for (const std::string& name : fixture.MemoryNames()) {
+            EXPECT_FALSE(fs::exists(fs::path("/dev/shm") / name)) << name;
+        }
+    }
+}
 
 }  // namespace

@@ -1,0 +1,30 @@
+#include "console/app/termination.h"
+
+#include <QCoreApplication>
+
+#include "console/app/ZorvekApp.h"
+#include "console/windows/main/MainDialog.h"
+
+namespace console {
+
+TerminationHandler::TerminationHandler(CZORVEKApp& app) : app_(app) {
+    if (!signals_.Installed()) {
+        return;
+    }
+    notifier_ = std::make_unique<QSocketNotifier>(signals_.Descriptor(), QSocketNotifier::Read);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, &TerminationHandler::OnSignal);
+}
+
+void TerminationHandler::OnSignal() {
+    if (signals_.Dispatch([](int) {}) == 0) {
+        return;
+    }
+    if (app_.MainDialog != nullptr && !app_.MainDialog->IsDestroyed()) {
+        // The way Esc goes: nothing is stored, the memories are closed on destruction.
+        app_.MainDialog->DestroyWindow();
+    } else {
+        QCoreApplication::quit();
+    }
+}
+
+}  // namespace console
