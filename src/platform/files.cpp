@@ -347,8 +347,11 @@ bool IsFile(const std::string& path) { return GetKind(path) == Kind::File; }
 
 bool IsFolder(const std::string& path) { return GetKind(path) == Kind::Folder; }
 
-bool MakeFolder(const std::string& path) {
-    return !path.empty() && mkdir(SystemPath(path).c_str(), 0777) == 0;
+bool MakeFolder(const std::string& path) { return MakeFolderError(path) == 0; }
+
+int MakeFolderError(const std::string& path) {
+    if (path.empty()) return ENOENT;
+    return mkdir(SystemPath(path).c_str(), 0777) == 0 ? 0 : errno;
 }
 
 bool MakeFolderChain(const std::string& path) {

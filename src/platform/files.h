@@ -45,6 +45,9 @@ bool IsFolder(const std::string& path);
 
 // Creates one folder (mode 0777 less umask); false when it exists already or cannot be made.
 bool MakeFolder(const std::string& path);
+// As MakeFolder, telling why: 0 when the folder was made, else the system's error number
+// (EEXIST when something of that name exists already, ENOENT for an empty path).
+int MakeFolderError(const std::string& path);
 // Creates path and every missing folder above it; true when path is a folder afterwards.
 bool MakeFolderChain(const std::string& path);
 // Deletes a file (or an empty folder); false when it is missing or cannot be deleted.
