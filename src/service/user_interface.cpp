@@ -7,7 +7,7 @@ namespace service {
 namespace {
 
 class StandardErrorInterface final : public UserInterface {
-public:
+  public:
     void ShowMessage(const std::string& text, MessageIcon) override {
         std::fprintf(stderr, "%s\n", text.c_str());
     }

@@ -10,7 +10,7 @@ namespace service {
 enum class MessageIcon { None, Information, Exclamation, Question, Error };
 
 class UserInterface {
-public:
+  public:
     virtual ~UserInterface() = default;
     // An OK box. `text` is CP932.
     virtual void ShowMessage(const std::string& text, MessageIcon icon) = 0;

@@ -17,7 +17,7 @@ struct ProcessEnded {
 };
 
 class FakeUserInterface final : public service::UserInterface {
-public:
+  public:
     struct Shown {
         std::string kind;  // "ok", "yesno", "okcancel"
         std::string text;
@@ -44,7 +44,7 @@ public:
     std::deque<bool> answers;
     std::vector<Shown> shown;
 
-private:
+  private:
     bool NextAnswer() {
         if (answers.empty()) throw std::logic_error("unscripted question");
         bool answer = answers.front();
