@@ -203,7 +203,6 @@ SharedMemoryResult SharedMemory::Open(const std::string& name, std::size_t size,
         Abandon(fd, created, objectPath, object);
         return SharedMemoryResult::AddressTaken;
     }
-    ::close(fd);
     if (created) {
         // Keeping the pages resident is welcome but not required. A memory another process made
         // is that process's to lock.
@@ -215,6 +214,7 @@ SharedMemoryResult SharedMemory::Open(const std::string& name, std::size_t size,
     objectPath_ = objectPath;
     device_ = object.device;
     inode_ = object.inode;
+    descriptor_ = fd;
     return created ? SharedMemoryResult::Created : SharedMemoryResult::Opened;
 }
 
@@ -225,9 +225,19 @@ void SharedMemory::Close() {
     // Unmapped first, so that only the other holders, this process's other views among them,
     // keep the object.
     ::munmap(view_, size_);
+    ::close(descriptor_);
+    descriptor_ = -1;
     view_ = nullptr;
     size_ = 0;
     RemoveIfUnheld(objectPath_, FileObjectId{device_, inode_});
+}
+
+std::uint64_t SharedMemory::ObjectSize() const {
+    struct stat status {};
+    if (descriptor_ < 0 || ::fstat(descriptor_, &status) != 0 || status.st_size < 0) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(status.st_size);
 }
 
 bool SharedMemory::Remove(const std::string& name) {

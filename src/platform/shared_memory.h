@@ -63,6 +63,10 @@ class SharedMemory {
     void* View() const { return view_; }
     // Size of the mapped view in bytes, 0 while closed.
     std::size_t Size() const { return size_; }
+    // Present size in bytes of the object behind the view, which another process may have
+    // changed since it was mapped (bytes of the view beyond it must not be touched); 0 while
+    // closed or when it cannot be told.
+    std::uint64_t ObjectSize() const;
 
     // Removes the named object from the system whoever holds it (for tests and tools); false
     // when it was missing.
@@ -77,6 +81,8 @@ class SharedMemory {
     std::string objectPath_;
     dev_t device_ = 0;
     ino_t inode_ = 0;
+    // A descriptor of that object, kept while the view is mapped, for ObjectSize.
+    int descriptor_ = -1;
 };
 
 // Many memories opened or closed in a row on this thread (a whole definition file at start or

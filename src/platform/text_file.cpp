@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/files.h"
 
 namespace platform {
@@ -32,17 +35,35 @@ bool TextFileWriter::WriteLine(std::string_view line) {
 }
 
 bool TextFileWriter::PutTranslated(std::string_view text) {
+    // The translated text is gathered in pieces of this size, so that a long text (a dump of
+    // many lines) reaches the file in a few large writes rather than two calls per line.
+    constexpr std::size_t kPieceSize = 32768;
+    char piece[kPieceSize];
+    std::size_t used = 0;
     bool ok = true;
+    const auto put = [&](const char* bytes, std::size_t length) {
+        while (length > 0) {
+            if (used == kPieceSize) {
+                if (std::fwrite(piece, 1, used, file_) != used) ok = false;
+                used = 0;
+            }
+            const std::size_t taken = std::min(length, kPieceSize - used);
+            std::memcpy(piece + used, bytes, taken);
+            used += taken;
+            bytes += taken;
+            length -= taken;
+        }
+    };
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t newline = text.find('\n', start);
         const bool hasNewline = newline != std::string_view::npos;
         if (!hasNewline) newline = text.size();
-        const std::size_t length = newline - start;
-        if (length > 0 && std::fwrite(text.data() + start, 1, length, file_) != length) ok = false;
-        if (hasNewline && std::fwrite("\r\n", 1, 2, file_) != 2) ok = false;
+        put(text.data() + start, newline - start);
+        if (hasNewline) put("\r\n", 2);
         start = newline + 1;
     }
+    if (used > 0 && std::fwrite(piece, 1, used, file_) != used) ok = false;
     return ok;
 }
 

@@ -52,6 +52,10 @@ class CSharedMem_Class {
     // Maps the view (see Open); 1 when mapped, else 0. Sets the creator mark.
     int MapFile(int nameMode, std::uint32_t preferredAddress);
 
+    // Present size in bytes of the memory object, which a target process may have changed
+    // since it was mapped; 0 while closed.
+    std::uint64_t ObjectSize() const { return mapping_.ObjectSize(); }
+
     // How the last MapFile went (for reports and tests).
     platform::SharedMemoryResult LastMapResult() const { return lastMapResult_; }
 

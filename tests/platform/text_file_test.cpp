@@ -39,6 +39,26 @@ TEST(TextFileWriter, WritesCrLfLinesAndKeepsCp932Bytes) {
     EXPECT_FALSE(writer.WriteLine("closed"));
 }
 
+TEST(TextFileWriter, LongTextKeepsEveryByteAndLineEnd) {
+    // Many kilobytes in one write, with line ends on both sides of every internal piece.
+    std::string text;
+    std::string expected;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string line(static_cast<std::size_t>(i % 7), static_cast<char>('a' + i % 26));
+        text += line + "\n";
+        expected += line + "\r\n";
+    }
+    text += std::string(70000, 'z');  // one line longer than any piece, without an end
+    expected += std::string(70000, 'z');
+    TempFolder dir;
+    const std::string path = dir / "long.txt";
+    TextFileWriter writer;
+    ASSERT_TRUE(writer.Open(path, TextFileWriter::Mode::Truncate));
+    EXPECT_TRUE(writer.Write(text));
+    EXPECT_TRUE(writer.Close());
+    EXPECT_EQ(ReadFileBytes(path), expected);
+}
+
 TEST(TextFileWriter, TruncateEmptiesAndAppendKeeps) {
     TempFolder dir;
     const std::string path = dir / "log.txt";

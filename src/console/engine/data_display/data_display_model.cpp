@@ -1,0 +1,340 @@
+#include "console/engine/data_display/data_display_model.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstring>
+
+#include "console/engine/images/memory_choice.h"
+#include "platform/numbers.h"
+
+namespace console {
+namespace {
+
+constexpr int kBytesPerRow = kDataColumns;
+
+std::uint64_t ReadOffset(const std::string& text) {
+    return platform::ParseUnsigned64(text, 0).value;
+}
+
+// "%02X" without the cost of a formatted print: the grid shows 400 of them per tick.
+std::string ByteText(std::uint8_t byte) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    return {kDigits[byte >> 4], kDigits[byte & 0x0F]};
+}
+
+std::string Hex8(std::uint32_t value) { return platform::Format("0x%08X", value); }
+
+std::uintptr_t AddressOf(const std::uint8_t* base, std::uint64_t offset) {
+    return reinterpret_cast<std::uintptr_t>(base) + static_cast<std::uintptr_t>(offset);
+}
+
+}  // namespace
+
+std::uint32_t ClampPageStart(std::uint64_t pageStart, std::uint32_t size) {
+    const std::uint32_t last = size > kDisplayPageSize ? size - kDisplayPageSize : 0;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(pageStart, last));
+}
+
+std::optional<std::uint32_t> PageAt(const std::string& typedOffset, std::uint32_t size) {
+    const std::uint64_t offset = ReadOffset(typedOffset);
+    if (offset >= size) return std::nullopt;
+    return ClampPageStart(offset, size);
+}
+
+std::optional<std::uint32_t> PageBefore(const std::string& typedOffset, std::uint32_t size) {
+    const std::uint64_t offset = ReadOffset(typedOffset);
+    if (offset >= size) return std::nullopt;
+    return ClampPageStart(offset >= kPageStep ? offset - kPageStep : 0, size);
+}
+
+std::optional<std::uint32_t> PageAfter(const std::string& typedOffset, std::uint32_t size) {
+    const std::uint64_t offset = ReadOffset(typedOffset);
+    if (offset >= size) return std::nullopt;
+    return ClampPageStart(offset + kPageStep, size);
+}
+
+bool CanPageBack(std::uint32_t pageStart) { return pageStart > 0; }
+
+bool CanPageForward(std::uint32_t pageStart, std::uint32_t size) {
+    return std::uint64_t{pageStart} + kDisplayPageSize < size;
+}
+
+Checked<std::uint8_t> ReadByteValue(const std::string& text) {
+    const std::optional<std::uint32_t> value = platform::ParseStrictUnsigned32(text, 0);
+    if (!value) {
+        return {platform::Format("設定データの値（%s）が正しくありません。\n"
+                                 "16進数は先頭に0xを付けて指定してください。",
+                                 text.c_str()),
+                std::nullopt};
+    }
+    return {{}, static_cast<std::uint8_t>(*value & 0xFF)};
+}
+
+DataDisplayModel::DataDisplayModel(const CSharedMem_Table& table) : MemoryTable(table) {}
+
+void DataDisplayModel::Initialise(const std::string& sourceName, std::uint8_t* base,
+                                  std::uint32_t size) {
+    static constexpr const char* kHeaders[kDataColumns] = {"0", "1", "2", "3", "4", "5", "6", "7",
+                                                           "8", "9", "a", "b", "c", "d", "e", "f"};
+    for (int column = 1; column < kGridColumns; ++column) Cells[0][column] = kHeaders[column - 1];
+    SourceName = sourceName;
+    SourceBase = base;
+    SourceSize = base != nullptr ? size : 0;
+    TargetName = SourceName;
+    TargetBase = SourceBase;
+    TargetSize = SourceSize;
+    Expanded = false;
+}
+
+bool DataDisplayModel::Open(const std::string& sourceName, std::uint8_t* base, std::uint32_t size,
+                            std::uint32_t pageStart) {
+    if (base == nullptr) return false;
+    SourceName = sourceName;
+    SourceBase = base;
+    SourceSize = size;
+    const MemoryRef memory = MemoryByLabel(MemoryTable, sourceName);
+    if (memory.Defined()) SourceDefName = memory.DefName;
+    PageStart = ClampPageStart(pageStart, SourceSize);
+    HighlightCell(0, 0);
+    SelectPageStart();
+    return true;
+}
+
+void DataDisplayModel::FollowMemories(const std::string& targetChoice) {
+    SelectTargetMemory(targetChoice);
+    const MemoryRef source = MemoryByLabel(MemoryTable, SourceName);
+    if (source.Defined()) SourceDefName = source.DefName;
+}
+
+void DataDisplayModel::FullRefresh(const std::string& targetChoice) {
+    FollowMemories(targetChoice);
+    RefreshView(EditingAddress, EditingValue);
+}
+
+void DataDisplayModel::OpenedRefresh(const std::string& targetChoice) {
+    FollowMemories(targetChoice);
+    RefreshView(false, false);
+}
+
+void DataDisplayModel::RefreshView(bool editingAddress, bool editingValue) {
+    if (!editingAddress) {
+        AddressText = Hex8(PageStart);
+        if (!SelectionInitialised) {
+            SelectPageStart();
+            SelectionInitialised = true;
+        }
+        // A double click reaches the selection here, on the refresh after it.
+        SelectedOffset = Pick.PickedOffset;
+        SelectedRow = Pick.PickedRow;
+        SelectedColumn = Pick.PickedColumn;
+    }
+    if (!editingValue) {
+        if (!ValueShown) {
+            // What "指定データ設定" writes before anything is typed: the selected byte itself.
+            ShowSelection(true, false);
+            SavedValueText = "0x" + ValueText;
+            ValueShown = true;
+        }
+        ShowSelection(true, false);
+    }
+    RefreshGrid();
+}
+
+void DataDisplayModel::ShowSelection(bool skipAddress, bool skipSelection) {
+    if (std::uint64_t{SelectedOffset} >= std::uint64_t{PageStart} + kDisplayPageSize ||
+        SelectedOffset >= SourceSize) {
+        SelectedOffset = 0;
+    }
+    ValueText = SelectedOffset < SourceSize && SourceBase != nullptr
+                    ? ByteText(SourceBase[SelectedOffset])
+                    : std::string();
+    if (!skipAddress) {
+        AddressText = Hex8(PageStart);
+        SavedAddressText = AddressText;
+    }
+    if (!skipSelection) {
+        ValueFieldText = "0x" + ValueText;
+        Pick.PickedOffset = SelectedOffset;
+        Pick.PickedRow = SelectedRow;
+        Pick.PickedColumn = SelectedColumn;
+        Pick.PickedText = ValueText;
+    }
+}
+
+void DataDisplayModel::RefreshGrid() {
+    for (int row = 1; row < kGridRows; ++row) {
+        const std::uint64_t rowOffset = std::uint64_t{PageStart} + (row - 1) * kBytesPerRow;
+        Cells[row][0] = platform::Format("%08" PRIXPTR, AddressOf(SourceBase, rowOffset));
+        for (int column = 1; column < kGridColumns; ++column) {
+            const std::uint64_t offset = rowOffset + static_cast<std::uint64_t>(column - 1);
+            std::string& cell = Cells[row][column];
+            if (offset < SourceSize && SourceBase != nullptr) {
+                cell = ByteText(SourceBase[offset]);
+            } else {
+                cell.clear();
+            }
+        }
+    }
+    Pick.PageStart = PageStart;
+}
+
+void DataDisplayModel::HighlightCell(int row, int column) {
+    highlightRow_ = row;
+    highlightColumn_ = column;
+}
+
+void DataDisplayModel::SelectPageStart() {
+    SelectedOffset = PageStart;
+    SelectedRow = 0;
+    SelectedColumn = 0;
+    Pick.PickedOffset = PageStart;
+    Pick.PickedRow = 0;
+    Pick.PickedColumn = 0;
+}
+
+void DataDisplayModel::ShowPage(std::uint32_t pageStart) {
+    PageStart = pageStart;
+    SelectPageStart();
+    ValueShown = false;
+    ShowSelection(true, false);
+    HighlightCell(0, 0);
+    RefreshGrid();
+}
+
+void DataDisplayModel::GoToAddress() {
+    if (auto page = PageAt(EditingAddress ? AddressText : SavedAddressText, SourceSize)) {
+        ShowPage(*page);
+    }
+}
+
+void DataDisplayModel::PageBack() {
+    if (auto page = PageBefore(AddressText, SourceSize)) ShowPage(*page);
+}
+
+void DataDisplayModel::PageForward() {
+    if (auto page = PageAfter(AddressText, SourceSize)) ShowPage(*page);
+}
+
+std::string DataDisplayModel::SetSelectedByte() {
+    const Checked<std::uint8_t> value =
+        ReadByteValue(EditingValue ? ValueFieldText : SavedValueText);
+    if (!value.Value) return value.Message;
+    if (SelectedOffset < SourceSize && SourceBase != nullptr) {
+        SourceBase[SelectedOffset] = *value.Value;
+    }
+    ValueFieldText = SavedValueText;
+    return {};
+}
+
+bool DataDisplayModel::PickCell(int gridRow, int gridColumn) {
+    const int row = gridRow - 1;
+    const int column = gridColumn - 1;
+    if (row < 0 || row >= kDataRows || column < 0 || column >= kDataColumns) return false;
+    const std::string& text = Cells[gridRow][gridColumn];
+    if (text.empty()) return false;
+    Pick.PickedText = text;
+    Pick.PickedOffset = Pick.PageStart + static_cast<std::uint32_t>(row * kBytesPerRow + column);
+    Pick.PickedRow = row;
+    Pick.PickedColumn = column;
+    HighlightCell(row, column);
+    return true;
+}
+
+bool DataDisplayModel::SelectSourceMemory(const std::string& label) {
+    const MemoryRef memory = MemoryByLabel(MemoryTable, label);
+    if (!memory.Usable()) return false;
+    SourceName = label;
+    SourceDefName = memory.DefName;
+    SourceSize = memory.Size;
+    SourceBase = memory.View;
+    PageStart = ClampPageStart(PageStart, SourceSize);
+    HighlightCell(0, 0);
+    SelectPageStart();
+    RefreshGrid();
+    return true;
+}
+
+void DataDisplayModel::SelectTargetMemory(const std::string& label) {
+    TargetName = label;
+    const MemoryRef memory = MemoryByLabel(MemoryTable, label);
+    if (!memory.Defined()) return;
+    TargetDefName = memory.DefName;
+    TargetBase = memory.View;
+    TargetSize = memory.Usable() ? memory.Size : 0;
+}
+
+Checked<TransferPlan> DataDisplayModel::PlanTransfer(const std::string& targetChoice) {
+    FullRefresh(targetChoice);
+    const std::uint64_t targetOffset = ReadOffset(TargetOffsetText);
+    if (targetOffset >= TargetSize) {
+        return {platform::Format("転送先の相対アドレス(%" PRIu64 ")は\n"
+                                 "転送先の共有メモリサイズ(%u)より小さい値を指定してください。",
+                                 targetOffset, TargetSize),
+                std::nullopt};
+    }
+    if (PageStart >= SourceSize) {
+        return {platform::Format("転送元の相対アドレス(%u)は\n"
+                                 "転送元の共有メモリサイズ(%u)より小さい値を指定してください。",
+                                 PageStart, SourceSize),
+                std::nullopt};
+    }
+    TransferPlan plan;
+    plan.SourceOffset = PageStart;
+    plan.TargetOffset = static_cast<std::uint32_t>(targetOffset);
+    // From the first shown byte to the end of whichever memory ends first.
+    plan.Length = std::min(TargetSize - plan.TargetOffset, SourceSize - PageStart);
+    plan.Question = platform::Format(
+        "転送元共有メモリ=%s  (%s)\n転送元相対アドレス=%u\n転送先共有メモリ=%s  (%s)\n"
+        "転送先相対アドレス=%u\n転送サイズ=%u\n\nメモリ転写を実行しますがいいですか？",
+        SourceDefName.c_str(), platform::FormatAddress(AddressOf(SourceBase, 0)).c_str(),
+        plan.SourceOffset, TargetDefName.c_str(),
+        platform::FormatAddress(AddressOf(TargetBase, 0)).c_str(), plan.TargetOffset, plan.Length);
+    return {{}, std::move(plan)};
+}
+
+void DataDisplayModel::Transfer(const TransferPlan& plan) {
+    const bool inside = SourceBase != nullptr && TargetBase != nullptr &&
+                        std::uint64_t{plan.SourceOffset} + plan.Length <= SourceSize &&
+                        std::uint64_t{plan.TargetOffset} + plan.Length <= TargetSize;
+    if (!inside) return;
+    std::memmove(TargetBase + plan.TargetOffset, SourceBase + plan.SourceOffset, plan.Length);
+}
+
+void DataDisplayModel::AddressFocus(bool gained) {
+    EditingAddress = gained;
+    if (!gained) SavedAddressText = AddressText;
+}
+
+void DataDisplayModel::ValueFocus(bool gained) {
+    EditingValue = gained;
+    if (!gained) SavedValueText = ValueFieldText;
+}
+
+void DataDisplayModel::Close() {
+    SelectionInitialised = false;
+    ValueShown = false;
+    KeepPlacement = false;
+    Placed = false;
+}
+
+DataDisplayTexts DataDisplayModel::Texts() const {
+    DataDisplayTexts texts;
+    texts.SourceAddress = platform::FormatAddress(AddressOf(SourceBase, 0));
+    texts.SourceSizeHex = Hex8(SourceSize);
+    texts.SourceSizeDecimal = platform::Format("%10u", SourceSize);
+    texts.TargetAddress = platform::FormatAddress(AddressOf(TargetBase, 0));
+    texts.TargetSizeHex = Hex8(TargetSize);
+    texts.TargetSizeDecimal = platform::Format("%10u", TargetSize);
+    texts.SelectedOffset = platform::Format("0x%08X  ( %u )", SelectedOffset, SelectedOffset);
+    texts.SelectedRowAddress = platform::FormatAddress(AddressOf(
+        SourceBase,
+        std::uint64_t{PageStart} + static_cast<std::uint64_t>(SelectedRow) * kBytesPerRow));
+    texts.SelectedColumn = platform::Format("0x%02X", static_cast<unsigned>(SelectedColumn));
+    return texts;
+}
+
+const char* DataDisplayModel::ExpandButtonText() const {
+    return Expanded ? "<<転写機能　縮小(&E)" : "転写機能　拡張(&E)>>";
+}
+
+}  // namespace console

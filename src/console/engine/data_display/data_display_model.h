@@ -1,0 +1,192 @@
+#pragma once
+// The data display without its widgets: 400 bytes of one shared memory (the
+// source) as a 26 x 17 text matrix, paging through the memory, the selected
+// byte and writing it, and the transfer of a block into another memory (the
+// target). The window moves the texts below into its controls and back, calls
+// one operation per handler and shows what it returns.
+//
+// Offsets are computed in 64 bits, the first shown byte always lies in
+// [0, max(0, size - 400)], and no byte at or beyond a memory's size is read or
+// written. A memory whose view is null is never shown.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "console/engine/images/checked.h"
+
+class CSharedMem_Table;
+
+namespace console {
+
+inline constexpr std::uint32_t kDisplayPageSize = 400;
+inline constexpr std::uint32_t kPageStep = 256;
+inline constexpr int kGridRows = 26;     // row 0: column headers
+inline constexpr int kGridColumns = 17;  // column 0: row addresses
+inline constexpr int kDataRows = kGridRows - 1;
+inline constexpr int kDataColumns = kGridColumns - 1;
+
+// ---- Paging -------------------------------------------------------------------
+
+// `pageStart` moved into [0, max(0, size - 400)].
+std::uint32_t ClampPageStart(std::uint64_t pageStart, std::uint32_t size);
+// The page start for an offset typed into the address field: "指定アドレス表示"
+// shows the page at it, "<<" the page 256 bytes before it, ">>" the page 256
+// bytes after it. None (the command does nothing) for an offset at or beyond
+// the size. Offsets are read as unsigned numbers with base 0.
+std::optional<std::uint32_t> PageAt(const std::string& typedOffset, std::uint32_t size);
+std::optional<std::uint32_t> PageBefore(const std::string& typedOffset, std::uint32_t size);
+std::optional<std::uint32_t> PageAfter(const std::string& typedOffset, std::uint32_t size);
+bool CanPageBack(std::uint32_t pageStart);
+bool CanPageForward(std::uint32_t pageStart, std::uint32_t size);
+
+// A value typed to be written into a byte: digits required (base 0, so
+// hexadecimal needs "0x"), only blanks after them, 32 bits at most; the low 8
+// bits are written. The refusal message names the text.
+Checked<std::uint8_t> ReadByteValue(const std::string& text);
+
+// ---- The grid -------------------------------------------------------------------
+
+using GridTexts = std::array<std::array<std::string, kGridColumns>, kGridRows>;
+
+// The cell picked last with a double click, as the grid holds it.
+struct GridPick {
+    std::uint32_t PageStart = 0;  // the page the grid shows
+    std::string PickedText;
+    std::uint32_t PickedOffset = 0;
+    int PickedRow = 0;     // data row, 0-24
+    int PickedColumn = 0;  // data column, 0-15
+};
+
+// A confirmed transfer copies Length bytes from the source at SourceOffset to
+// the target at TargetOffset.
+struct TransferPlan {
+    std::uint32_t SourceOffset = 0;
+    std::uint32_t TargetOffset = 0;
+    std::uint32_t Length = 0;
+    std::string Question;  // the Yes/No question before the copy
+};
+
+// The read-only fields, formatted from the numbers.
+struct DataDisplayTexts {
+    std::string SourceAddress;
+    std::string SourceSizeHex;
+    std::string SourceSizeDecimal;
+    std::string TargetAddress;
+    std::string TargetSizeHex;
+    std::string TargetSizeDecimal;
+    std::string SelectedOffset;      // "0x%08X  ( %u )"
+    std::string SelectedRowAddress;  // address of the selected byte's row in this process
+    std::string SelectedColumn;      // "0x%02X"
+};
+
+class DataDisplayModel {
+  public:
+    explicit DataDisplayModel(const CSharedMem_Table& table);
+
+    // At creation (hidden): the source the application gives (possibly none), the header row,
+    // and the target on the source.
+    void Initialise(const std::string& sourceName, std::uint8_t* base, std::uint32_t size);
+    // An opener shows memory `sourceName` (its list label), at `pageStart`: false, and nothing
+    // changes, when the view is null. The window then shows itself and runs FullRefresh.
+    bool Open(const std::string& sourceName, std::uint8_t* base, std::uint32_t size,
+              std::uint32_t pageStart);
+
+    // The 300 ms tick: the selection follows a double click unless the address is being
+    // edited, the value field follows the selection unless it is being edited, the grid is
+    // refilled.
+    void Tick() { RefreshView(EditingAddress, EditingValue); }
+    // A full refresh: the target follows the target list's entry `targetChoice`, then as Tick.
+    void FullRefresh(const std::string& targetChoice);
+    // The opener's full refresh, as FullRefresh with neither field counted as being edited: the
+    // focus that showing the window puts into the address field must not keep the address of
+    // the page shown before.
+    void OpenedRefresh(const std::string& targetChoice);
+
+    // Paging commands; each does nothing for an offset at or beyond the size.
+    void GoToAddress();
+    void PageBack();
+    void PageForward();
+
+    // "指定データ設定": writes the typed value into the selected byte. Returns the refusal
+    // message, or empty.
+    std::string SetSelectedByte();
+
+    // A double click on grid cell (row, column), after the grid's current cell moved there.
+    // True when it picked a byte (the grid then shows the highlight); cells outside the data,
+    // and empty ones past the end of the memory, pick nothing.
+    bool PickCell(int gridRow, int gridColumn);
+
+    // The source list chose `label`: false, and nothing changes, when that memory is not
+    // defined or not open.
+    bool SelectSourceMemory(const std::string& label);
+    // The target list chose `label`. A memory that is not open counts as one of size 0, to
+    // which nothing is transferred.
+    void SelectTargetMemory(const std::string& label);
+
+    // "転写": a full refresh with `targetChoice`, then the plan or the refusal message.
+    Checked<TransferPlan> PlanTransfer(const std::string& targetChoice);
+    // Copies a confirmed plan (overlapping ranges copy as through a buffer).
+    void Transfer(const TransferPlan& plan);
+
+    // Focus of the address edit and the value edit.
+    void AddressFocus(bool gained);
+    void ValueFocus(bool gained);
+    // "閉じる", the close box and Esc: the next opening starts on the first byte of the page.
+    void Close();
+
+    DataDisplayTexts Texts() const;
+    // "転写機能　拡張(&E)>>" or "<<転写機能　縮小(&E)".
+    const char* ExpandButtonText() const;
+    // The data cell to highlight: data row 0-24, data column 0-15.
+    int HighlightRow() const { return highlightRow_; }
+    int HighlightColumn() const { return highlightColumn_; }
+
+    // The window's members, moved into and out of its controls.
+    const CSharedMem_Table& MemoryTable;
+    std::string SourceName;  // list label of the source memory
+    std::uint8_t* SourceBase = nullptr;
+    std::uint32_t SourceSize = 0;
+    std::string SourceDefName;
+    std::uint32_t PageStart = 0;
+    std::uint32_t SelectedOffset = 0;
+    int SelectedRow = 0;
+    int SelectedColumn = 0;
+    std::string TargetName;
+    std::uint8_t* TargetBase = nullptr;
+    std::uint32_t TargetSize = 0;
+    std::string TargetDefName;
+    std::string TargetOffsetText = "0";
+    std::string AddressText;
+    std::string SavedAddressText;
+    std::string ValueText;
+    std::string ValueFieldText;
+    std::string SavedValueText;
+    bool EditingAddress = false;
+    bool EditingValue = false;
+    bool SelectionInitialised = false;
+    bool ValueShown = false;
+    bool KeepPlacement = false;
+    bool Placed = false;
+    bool Expanded = false;
+
+    GridTexts Cells;
+    GridPick Pick;
+
+  private:
+    // The first step of a full refresh: the target follows `targetChoice`, the source's def name
+    // its memory.
+    void FollowMemories(const std::string& targetChoice);
+    void RefreshView(bool editingAddress, bool editingValue);
+    void ShowSelection(bool skipAddress, bool skipSelection);
+    void RefreshGrid();
+    void HighlightCell(int row, int column);
+    void SelectPageStart();
+    void ShowPage(std::uint32_t pageStart);
+
+    int highlightRow_ = 0;
+    int highlightColumn_ = 0;
+};
+
+}  // namespace console

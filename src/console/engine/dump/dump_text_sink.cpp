@@ -1,0 +1,67 @@
+#include "console/engine/dump/dump_text_sink.h"
+
+#include <system_error>
+
+#include "console/engine/dump/hex_dump_lines.h"
+#include "platform/text_file.h"
+
+namespace console {
+namespace {
+
+// Text collected before it is handed to the writer.
+constexpr std::size_t kPieceSize = std::size_t{4} << 20;
+// Bytes formatted at a time (whole lines), so a piece never grows far past its size.
+constexpr std::size_t kFormatBytes = 64 * kHexDumpLineBytes;
+
+}  // namespace
+
+// The room is reserved at once: pages that are never used cost nothing, and a long dump never
+// moves its text while it grows.
+DumpTextSink::DumpTextSink(platform::TextFileWriter& file) : file_(file) {
+    text_.reserve(kPieceSize + kFormatBytes * 8);
+}
+
+DumpTextSink::~DumpTextSink() { Finish(); }
+
+void DumpTextSink::Append(std::string_view text) {
+    text_ += text;
+    HandOffWhenFull();
+}
+
+void DumpTextSink::AppendHexDump(const std::uint8_t* data, std::size_t count,
+                                 std::uint64_t firstLabel) {
+    for (std::size_t done = 0; done < count; done += kFormatBytes) {
+        const std::size_t bytes = count - done < kFormatBytes ? count - done : kFormatBytes;
+        AppendHexDumpLines(text_, data + done, bytes, firstLabel + done);
+        HandOffWhenFull();
+    }
+}
+
+bool DumpTextSink::Finish() {
+    WaitForWriter();
+    if (!text_.empty()) {
+        if (!file_.Write(text_)) ok_ = false;
+        text_.clear();
+    }
+    return ok_;
+}
+
+void DumpTextSink::HandOffWhenFull() {
+    if (text_.size() < kPieceSize) return;
+    WaitForWriter();
+    writing_.swap(text_);
+    text_.clear();
+    try {
+        writer_ = std::thread([this] { writerOk_ = file_.Write(writing_); });
+    } catch (const std::system_error&) {
+        if (!file_.Write(writing_)) ok_ = false;  // no thread to be had: write it here
+    }
+}
+
+void DumpTextSink::WaitForWriter() {
+    if (!writer_.joinable()) return;
+    writer_.join();
+    if (!writerOk_) ok_ = false;
+}
+
+}  // namespace console

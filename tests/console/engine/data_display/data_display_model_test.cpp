@@ -1,0 +1,275 @@
+// The data display's paging, grid, pick, byte setting and transfer, on real
+// shared memories.
+
+#include "console/engine/data_display/data_display_model.h"
+
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+
+#include "console/engine/images/defined_memories.h"
+#include "platform/numbers.h"
+
+namespace console {
+namespace {
+
+using console_test::DefinedMemories;
+
+// ---- Paging -------------------------------------------------------------------
+
+enum class Command { GoTo, Back, Forward };
+
+TEST(DataDisplayPaging, PagesStayInsideTheMemoryAndOffsetsBeyondItAreIgnored) {
+    struct Case {
+        Command command;
+        std::uint32_t size;
+        const char* typed;
+        std::optional<std::uint32_t> page;  // none: the command does nothing
+    };
+    const std::uint32_t kHuge = 0xFFFFFFFF;
+    for (const Case& c : {
+             Case{Command::Forward, 1000, "0x1F0", 600},  // the last page, not 752
+             Case{Command::Forward, 1000, "0x100", 512},
+             Case{Command::Back, 1000, "100", 0},
+             Case{Command::Back, 1000, "0x300", 512},
+             Case{Command::Back, 1000, "900", 600},  // clamped to the last page
+             Case{Command::GoTo, 1000, "0x10", 16},  // need not be a multiple of 16
+             Case{Command::GoTo, 1000, "900", 600},
+             Case{Command::GoTo, 1000, "1000", std::nullopt},  // at the size
+             Case{Command::Back, 1000, "1000", std::nullopt},
+             Case{Command::Forward, 1000, "5000", std::nullopt},
+             Case{Command::GoTo, 1000, "-1", std::nullopt},
+             Case{Command::Forward, 100, "0", 0},  // a memory smaller than a page
+             Case{Command::GoTo, 0, "0", std::nullopt},
+             // 64-bit arithmetic: no sum wraps around near 4 GiB.
+             Case{Command::Forward, kHuge, "0xFFFFFF00", kHuge - 400},
+             Case{Command::GoTo, kHuge, "0x1FFFFFFFF", std::nullopt},
+         }) {
+        std::optional<std::uint32_t> page;
+        switch (c.command) {
+            case Command::GoTo:
+                page = PageAt(c.typed, c.size);
+                break;
+            case Command::Back:
+                page = PageBefore(c.typed, c.size);
+                break;
+            case Command::Forward:
+                page = PageAfter(c.typed, c.size);
+                break;
+        }
+        EXPECT_EQ(page, c.page) << static_cast<int>(c.command) << " " << c.size << " " << c.typed;
+    }
+    EXPECT_FALSE(CanPageForward(0xFFFFFE70, 0xFFFFFFFF)) << "0xFFFFFE70 + 400 wraps in 32 bits";
+    EXPECT_TRUE(CanPageForward(599, 1000));
+    EXPECT_FALSE(CanPageForward(600, 1000));
+    EXPECT_EQ(ClampPageStart(5000, 1000), 600u);
+    EXPECT_EQ(ClampPageStart(5000, 300), 0u);
+}
+
+TEST(DataDisplayValue, TypedValuesAreReadStrictly) {
+    EXPECT_EQ(ReadByteValue("0x1FF").Value, 0xFF) << "the low 8 bits are written";
+    EXPECT_EQ(ReadByteValue("0x7f").Value, 0x7F);
+    EXPECT_EQ(ReadByteValue("200").Value, 200);
+    for (const char* text : {"FF", "", "0x", "12abc", "0x100000000"}) {
+        const Checked<std::uint8_t> read = ReadByteValue(text);
+        EXPECT_FALSE(read.Value) << text;
+        EXPECT_NE(read.Message.find(text), std::string::npos) << text;
+    }
+}
+
+// ---- The window's model ---------------------------------------------------------
+
+constexpr int kSmall = 0;   // 100 bytes
+constexpr int kLarge = 1;   // 0x400 bytes
+constexpr int kMedium = 2;  // 0x100 bytes
+
+class DataDisplayModelTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (int record : {kSmall, kLarge, kMedium}) memories.FillPattern(record);
+        model.Initialise("", nullptr, 0);
+    }
+    void Open(int record, std::uint32_t pageStart = 0) {
+        ASSERT_TRUE(model.Open(memories.Label(record), memories.View(record), memories.Size(record),
+                               pageStart));
+        model.FullRefresh(memories.Label(record));
+    }
+    std::string ByteText(int record, std::uint32_t offset) const {
+        return platform::Format("%02X", memories.View(record)[offset]);
+    }
+
+    DefinedMemories memories{
+        {{"小", "small", 100}, {"大", "large", 0x400}, {"中", "medium", 0x100}}};
+    DataDisplayModel model{memories.table};
+};
+
+TEST_F(DataDisplayModelTest, TheGridShowsTheBytesOfThePageAndNothingPastTheEnd) {
+    Open(kSmall);
+    EXPECT_EQ(model.Cells[0][1], "0");
+    EXPECT_EQ(model.Cells[0][16], "f");
+    EXPECT_EQ(model.Cells[1][1], ByteText(kSmall, 0));
+    EXPECT_EQ(model.Cells[7][4], ByteText(kSmall, 99));  // row 7, column 4: byte 99
+    EXPECT_EQ(model.Cells[7][5], "");
+    EXPECT_EQ(model.Cells[25][16], "");
+    const auto base = reinterpret_cast<std::uintptr_t>(memories.View(kSmall));
+    EXPECT_EQ(model.Cells[2][0], platform::Format("%08" PRIXPTR, base + 16));
+    EXPECT_FALSE(CanPageBack(model.PageStart));
+    EXPECT_FALSE(CanPageForward(model.PageStart, model.SourceSize));
+    EXPECT_EQ(model.Texts().SourceSizeDecimal, "       100");
+}
+
+TEST_F(DataDisplayModelTest, ADoubleClickPicksADataCellOnlyAndReachesTheSelectionOnTheNextTick) {
+    Open(kLarge, 0x100);
+    EXPECT_FALSE(model.PickCell(0, 5)) << "header row";
+    EXPECT_FALSE(model.PickCell(3, 0)) << "address column";
+    EXPECT_FALSE(model.PickCell(26, 5)) << "outside the grid";
+
+    ASSERT_TRUE(model.PickCell(3, 6));  // data row 2, data column 5
+    EXPECT_EQ(model.Pick.PickedOffset, 0x125u);
+    EXPECT_EQ(model.HighlightRow(), 2);
+    EXPECT_EQ(model.HighlightColumn(), 5);
+    ASSERT_TRUE(model.PickCell(4, 1));  // a second pick before the tick wins
+    model.Tick();
+    EXPECT_EQ(model.SelectedOffset, 0x130u);
+    EXPECT_EQ(model.ValueFieldText, "0x" + ByteText(kLarge, 0x130));
+    EXPECT_EQ(model.Texts().SelectedOffset, "0x00000130  ( 304 )");
+
+    // While the address is being edited the tick leaves the typed text alone.
+    model.AddressFocus(true);
+    model.AddressText = "0x3";
+    model.Tick();
+    EXPECT_EQ(model.AddressText, "0x3");
+    model.AddressFocus(false);
+    model.Tick();
+    EXPECT_EQ(model.AddressText, "0x00000100");
+
+    // Past the end of a small memory a cell is empty and picks nothing.
+    Open(kSmall);
+    EXPECT_FALSE(model.PickCell(7, 5));
+    EXPECT_EQ(model.HighlightRow(), 0);
+}
+
+TEST_F(DataDisplayModelTest, PagingCommandsMoveThePageAndSelectItsFirstByte) {
+    Open(kLarge);
+    model.AddressText = "0x1F0";
+    model.PageForward();
+    EXPECT_EQ(model.PageStart, 0x400u - 400);
+    EXPECT_EQ(model.SelectedOffset, model.PageStart);
+    model.Tick();
+    EXPECT_EQ(model.AddressText, "0x00000270");
+    EXPECT_TRUE(CanPageBack(model.PageStart));
+    EXPECT_FALSE(CanPageForward(model.PageStart, model.SourceSize));
+
+    // "指定アドレス表示" takes what was typed, as the field stood when it lost the focus.
+    model.AddressFocus(true);
+    model.AddressText = "0x400";  // the size: ignored
+    model.AddressFocus(false);
+    model.GoToAddress();
+    EXPECT_EQ(model.PageStart, 0x270u);
+    model.AddressFocus(true);
+    model.AddressText = "0x20";
+    model.GoToAddress();
+    EXPECT_EQ(model.PageStart, 0x20u);
+    EXPECT_EQ(model.Cells[1][1], ByteText(kLarge, 0x20));
+}
+
+TEST_F(DataDisplayModelTest, AnotherSourceKeepsThePageInsideItAndANullViewIsNeverShown) {
+    Open(kLarge, 0x270);
+    ASSERT_TRUE(model.SelectSourceMemory(memories.Label(kMedium)));
+    EXPECT_EQ(model.PageStart, 0u) << "0x100 - 400 < 0";
+    EXPECT_EQ(model.SourceDefName, "medium");
+    EXPECT_EQ(model.SelectedOffset, 0u);
+
+    memories.LoseView(kLarge);
+    EXPECT_FALSE(model.SelectSourceMemory(memories.Label(kLarge)));
+    EXPECT_EQ(model.SourceName, memories.Label(kMedium));
+    EXPECT_FALSE(model.Open(memories.Label(kLarge), nullptr, 0x400, 0));
+    EXPECT_EQ(model.SourceName, memories.Label(kMedium));
+}
+
+TEST_F(DataDisplayModelTest, SettingAByteWritesTheStrictlyReadValue) {
+    Open(kLarge, 0x10);
+    const std::uint8_t first = memories.View(kLarge)[0x10];
+    // Untouched, the value to write is the selected byte itself.
+    EXPECT_EQ(model.SavedValueText, "0x" + ByteText(kLarge, 0x10));
+    EXPECT_EQ(model.SetSelectedByte(), "");
+    EXPECT_EQ(memories.View(kLarge)[0x10], first);
+
+    model.ValueFocus(true);
+    model.ValueFieldText = "0x1FF";
+    model.ValueFocus(false);
+    EXPECT_EQ(model.SetSelectedByte(), "");
+    EXPECT_EQ(memories.View(kLarge)[0x10], 0xFF);
+
+    model.ValueFocus(true);
+    model.ValueFieldText = "7E";
+    model.ValueFocus(false);
+    EXPECT_NE(model.SetSelectedByte(), "");
+    EXPECT_EQ(memories.View(kLarge)[0x10], 0xFF) << "a refused value writes nothing";
+
+    memories.View(kLarge)[0x11] = 0x5A;  // another process writes
+    model.Tick();
+    EXPECT_EQ(model.Cells[1][2], "5A");
+}
+
+TEST_F(DataDisplayModelTest, ATransferCopiesFromTheShownByteToTheEndOfTheShorterRest) {
+    struct Case {
+        int source;
+        std::uint32_t pageStart;
+        int target;
+        const char* targetOffset;
+        std::uint32_t length;
+    };
+    for (const Case& c : {Case{kLarge, 0x10, kMedium, "0x80", 0x80},   // the target ends first
+                          Case{kMedium, 0, kLarge, "0x80", 0x100}}) {  // the source ends first
+        for (int record : {kSmall, kLarge, kMedium}) memories.FillPattern(record);
+        Open(c.source, c.pageStart);
+        model.TargetOffsetText = c.targetOffset;
+        const std::string source = memories.Bytes(c.source);
+        const std::string targetBefore = memories.Bytes(c.target);
+
+        const Checked<TransferPlan> plan = model.PlanTransfer(memories.Label(c.target));
+        ASSERT_TRUE(plan.Value) << plan.Message;
+        EXPECT_EQ(plan.Value->Length, c.length);
+        EXPECT_NE(plan.Value->Question.find(platform::Format("転送サイズ=%u", c.length)),
+                  std::string::npos);
+        model.Transfer(*plan.Value);
+        EXPECT_EQ(memories.Bytes(c.target).substr(0x80, c.length),
+                  source.substr(c.pageStart, c.length));
+        EXPECT_EQ(memories.Bytes(c.target).substr(0, 0x80), targetBefore.substr(0, 0x80));
+        EXPECT_EQ(memories.Bytes(c.target).substr(0x80 + c.length),
+                  targetBefore.substr(0x80 + c.length));
+    }
+
+    // Within one memory the ranges may overlap: the copy is as through a buffer.
+    Open(kLarge);
+    model.TargetOffsetText = "1";
+    const std::string large = memories.Bytes(kLarge);
+    const Checked<TransferPlan> self = model.PlanTransfer(memories.Label(kLarge));
+    ASSERT_TRUE(self.Value);
+    model.Transfer(*self.Value);
+    EXPECT_EQ(memories.Bytes(kLarge).substr(1), large.substr(0, 0x3FF));
+
+    model.TargetOffsetText = "0x400";
+    EXPECT_EQ(model.PlanTransfer(memories.Label(kLarge)).Message,
+              "転送先の相対アドレス(1024)は\n"
+              "転送先の共有メモリサイズ(1024)より小さい値を指定してください。");
+    memories.LoseView(kSmall);
+    model.TargetOffsetText = "0";
+    EXPECT_FALSE(model.PlanTransfer(memories.Label(kSmall)).Value) << "a target without view";
+}
+
+TEST_F(DataDisplayModelTest, ClosingStartsTheNextOpeningOnTheFirstByteOfThePage) {
+    Open(kLarge, 0x40);
+    ASSERT_TRUE(model.PickCell(5, 5));
+    model.Tick();
+    model.KeepPlacement = model.Placed = true;
+    model.Close();
+    EXPECT_FALSE(model.KeepPlacement || model.Placed);
+    Open(kLarge, 0x40);
+    EXPECT_EQ(model.SelectedOffset, 0x40u);
+    EXPECT_EQ(model.HighlightRow(), 0);
+}
+
+}  // namespace
+}  // namespace console
