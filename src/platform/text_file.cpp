@@ -34,6 +34,12 @@ bool TextFileWriter::WriteLine(std::string_view line) {
     return FlushIfAsked() && lineWritten && endWritten;
 }
 
+bool TextFileWriter::WriteVerbatim(std::string_view text) {
+    if (file_ == nullptr) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file_) == text.size();
+    return FlushIfAsked() && written;
+}
+
 bool TextFileWriter::PutTranslated(std::string_view text) {
     // The translated text is gathered in pieces of this size, so that a long text (a dump of
     // many lines) reaches the file in a few large writes rather than two calls per line.

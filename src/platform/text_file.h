@@ -31,6 +31,9 @@ class TextFileWriter {
     bool Write(std::string_view text);
     // Writes line followed by CR LF.
     bool WriteLine(std::string_view line);
+    // Writes text as it is, without turning LF into CR LF: for text whose lines end in CR LF
+    // already (a dump of many megabytes is formatted that way, sparing a second pass over it).
+    bool WriteVerbatim(std::string_view text);
     // Writes out what is buffered; false on failure.
     bool Flush();
     // Flushes and closes; false when the last bytes could not be written. Safe while closed.

@@ -34,9 +34,11 @@ TEST(TextFileWriter, WritesCrLfLinesAndKeepsCp932Bytes) {
     EXPECT_TRUE(writer.WriteLine("表示ｱ"));
     EXPECT_TRUE(writer.Write("a\nb\n\nc"));
     EXPECT_TRUE(writer.Write("\r\n"));  // as text mode did: the CR stays, the LF gains one
+    EXPECT_TRUE(writer.WriteVerbatim("d\r\ne\n"));  // as it is
     EXPECT_TRUE(writer.Close());
-    EXPECT_EQ(ReadFileBytes(path), "\x95\x5C\x8E\xA6\xB1\r\na\r\nb\r\n\r\nc\r\r\n");
+    EXPECT_EQ(ReadFileBytes(path), "\x95\x5C\x8E\xA6\xB1\r\na\r\nb\r\n\r\nc\r\r\nd\r\ne\n");
     EXPECT_FALSE(writer.WriteLine("closed"));
+    EXPECT_FALSE(writer.WriteVerbatim("closed"));
 }
 
 TEST(TextFileWriter, LongTextKeepsEveryByteAndLineEnd) {

@@ -24,7 +24,10 @@ DumpTextSink::DumpTextSink(platform::TextFileWriter& file) : file_(file) {
 DumpTextSink::~DumpTextSink() { Finish(); }
 
 void DumpTextSink::Append(std::string_view text) {
-    text_ += text;
+    for (const char c : text) {
+        if (c == '\n') text_ += '\r';
+        text_ += c;
+    }
     HandOffWhenFull();
 }
 
@@ -32,7 +35,7 @@ void DumpTextSink::AppendHexDump(const std::uint8_t* data, std::size_t count,
                                  std::uint64_t firstLabel) {
     for (std::size_t done = 0; done < count; done += kFormatBytes) {
         const std::size_t bytes = count - done < kFormatBytes ? count - done : kFormatBytes;
-        AppendHexDumpLines(text_, data + done, bytes, firstLabel + done);
+        AppendHexDumpLines(text_, data + done, bytes, firstLabel + done, "\r\n");
         HandOffWhenFull();
     }
 }
@@ -40,7 +43,7 @@ void DumpTextSink::AppendHexDump(const std::uint8_t* data, std::size_t count,
 bool DumpTextSink::Finish() {
     WaitForWriter();
     if (!text_.empty()) {
-        if (!file_.Write(text_)) ok_ = false;
+        if (!file_.WriteVerbatim(text_)) ok_ = false;
         text_.clear();
     }
     return ok_;
@@ -51,10 +54,11 @@ void DumpTextSink::HandOffWhenFull() {
     WaitForWriter();
     writing_.swap(text_);
     text_.clear();
+    text_.reserve(kPieceSize + kFormatBytes * 8);  // the first hand-off leaves it without room
     try {
-        writer_ = std::thread([this] { writerOk_ = file_.Write(writing_); });
+        writer_ = std::thread([this] { writerOk_ = file_.WriteVerbatim(writing_); });
     } catch (const std::system_error&) {
-        if (!file_.Write(writing_)) ok_ = false;  // no thread to be had: write it here
+        if (!file_.WriteVerbatim(writing_)) ok_ = false;  // no thread to be had: write it here
     }
 }
 

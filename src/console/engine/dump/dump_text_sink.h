@@ -1,9 +1,9 @@
 #pragma once
-// Dump text on its way into a text file: collected in memory and handed to the
-// file in large pieces. A full piece is written on a thread of its own while the
-// next one is being formatted, so formatting and the file system's work overlap;
-// the caller's thread does all the formatting, and at most one piece is being
-// written at any time, in order.
+// Dump text on its way into a text file: collected in memory with its lines
+// already ending in CR LF, and handed to the file as it is in large pieces. A full piece is written
+// on a thread of its own while the next one is being formatted, so formatting and the file system's
+// work overlap; the caller's thread does all the formatting, and at most one piece is being written
+// at any time, in order.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +26,7 @@ class DumpTextSink {
     DumpTextSink(const DumpTextSink&) = delete;
     DumpTextSink& operator=(const DumpTextSink&) = delete;
 
-    // Adds text (LF line ends).
+    // Adds text, each LF as CR LF.
     void Append(std::string_view text);
     // Adds the dump lines of count bytes at data, labelled from firstLabel.
     void AppendHexDump(const std::uint8_t* data, std::size_t count, std::uint64_t firstLabel);

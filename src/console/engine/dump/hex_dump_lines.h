@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace console {
 
@@ -38,10 +39,11 @@ inline constexpr std::array<char, 256> PrintableByteTable = [] {
 // The character column of bytes 0 to lastIndex of source; empty when lastIndex is below 0.
 std::string MakePrintableColumn(const std::uint8_t* source, int lastIndex);
 
-// Appends the dump lines of count bytes at data to text, each ending in LF; the first byte is
-// labelled firstLabel and each further byte one more. The last line (also when it is full)
-// has the label of the block's last byte as its second label. Nothing for count 0.
+// Appends the dump lines of count bytes at data to text, each ending in lineEnd (at most two
+// bytes: LF, or CR LF for text that goes into a file as it is); the first byte is labelled
+// firstLabel and each further byte one more. The last line (also when it is full) has the label
+// of the block's last byte as its second label. Nothing for count 0.
 void AppendHexDumpLines(std::string& text, const std::uint8_t* data, std::size_t count,
-                        std::uint64_t firstLabel);
+                        std::uint64_t firstLabel, std::string_view lineEnd = "\n");
 
 }  // namespace console

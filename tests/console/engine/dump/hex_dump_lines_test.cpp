@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -65,9 +66,29 @@ TEST(HexDumpLinesTest, CharacterColumnShowsOnlyWholeSingleByteCharacters) {
                           {0x00, '.'},    {0x7F, '\x7F'}, {0x80, '.'}, {0x81, '.'}, {0xA0, '.'},
                           {0xA1, '\xA1'}, {0xDF, '\xDF'}, {0xE0, '.'}, {0xFF, '.'}};
     for (const Case& c : cases) {
-        const std::string line = Lines({c.byte});
-        EXPECT_EQ(line[112], c.shown) << "byte " << int{c.byte};
+        EXPECT_EQ(Lines({c.byte})[112], c.shown) << "byte " << int{c.byte};
     }
+}
+
+TEST(HexDumpLinesTest, EveryByteValueInFullAndShortLines) {
+    // Bytes 0 to 255 and then 0 to 15: eight full lines and a short one.
+    std::vector<std::uint8_t> bytes = Counting(256);
+    for (int i = 0; i < 16; ++i) bytes.push_back(static_cast<std::uint8_t>(i));
+    const std::string text = Lines(bytes);
+    const std::size_t pairColumns[] = {28, 30, 33, 35, 38, 40, 43, 45};  // the first 8 bytes
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const std::uint8_t byte = bytes[i];
+        const std::size_t line = i / 32 * 145;  // full lines are 144 bytes and LF
+        const std::size_t inLine = i % 32;
+        const std::size_t pair = pairColumns[inLine % 8] + inLine / 8 * 21;
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02X", byte);
+        EXPECT_EQ(text.substr(line + pair, 2), digits) << "byte " << i;
+        const bool shown =
+            (byte >= 0x20 && byte <= 0x7F && byte != 0x25) || (byte >= 0xA1 && byte <= 0xDF);
+        EXPECT_EQ(text[line + 112 + inLine], shown ? static_cast<char>(byte) : '.') << "byte " << i;
+    }
+    EXPECT_EQ(text.size(), 8 * 145 + 112 + 16 + 1u);
 }
 
 TEST(HexDumpLinesTest, PrintableColumnOfTheFirstBytes) {

@@ -1,0 +1,168 @@
+#pragma once
+// Helpers the benchmark programs share: timing (best of several runs), running
+// another program with its output in a file, a scratch folder, and the lines
+// that print a figure beside the figure it is compared with.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace bench {
+
+// Seconds on a monotonic clock. (<chrono> does not compile with the CP932 execution
+// character set: its unit suffixes hold a character CP932 lacks.)
+inline double MonotonicSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Processor seconds (user and system) used so far by this process, all its threads, and the
+// children it has waited for.
+inline double ProcessorSeconds() {
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    rusage self{};
+    rusage children{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    return seconds(self.ru_utime) + seconds(self.ru_stime) + seconds(children.ru_utime) +
+           seconds(children.ru_stime);
+}
+
+// One measurement: the time it took and the processor time it used. The processor time
+// changes less when the machine is busy with other work.
+struct Sample {
+    double wall = 0.0;
+    double processor = 0.0;
+};
+
+// Measures fn once.
+template <typename Function>
+Sample Measure(Function&& fn) {
+    const double wallStart = MonotonicSeconds();
+    const double processorStart = ProcessorSeconds();
+    fn();
+    return {MonotonicSeconds() - wallStart, ProcessorSeconds() - processorStart};
+}
+
+// A figure measured several times: the best run counts, the others show the spread.
+struct Figure {
+    std::vector<Sample> runs;
+    void Add(const Sample& sample) { runs.push_back(sample); }
+    double Best() const { return Pick(&Sample::wall, true); }
+    double Worst() const { return Pick(&Sample::wall, false); }
+    double BestProcessor() const { return Pick(&Sample::processor, true); }
+
+  private:
+    double Pick(double Sample::*field, bool smallest) const {
+        if (runs.empty()) return 0.0;
+        double chosen = runs.front().*field;
+        for (const Sample& run : runs) {
+            chosen = smallest ? std::min(chosen, run.*field) : std::max(chosen, run.*field);
+        }
+        return chosen;
+    }
+};
+
+// True when program is found in PATH.
+inline bool HaveProgram(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+    for (std::size_t start = 0; start <= folders.size();) {
+        std::size_t end = folders.find(':', start);
+        if (end == std::string::npos) end = folders.size();
+        const std::string candidate = folders.substr(start, end - start) + "/" + program;
+        if (::access(candidate.c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// Runs arguments[0] (searched in PATH) with its standard output in the file outputPath, and
+// waits for it; true when it ran and ended with status 0.
+inline bool RunProgram(const std::vector<std::string>& arguments, const std::string& outputPath) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t child = 0;
+    const int started = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) return false;
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A fresh folder under $TMPDIR (or /tmp), removed with its contents at the end.
+class ScratchFolder {
+  public:
+    ScratchFolder() {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") +
+                              "/zorvek_bench_XXXXXX";
+        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    bool Made() const { return !path_.empty(); }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+  private:
+    std::string path_;
+};
+
+// Prints the title of a benchmark.
+inline void PrintTitle(const std::string& title) { std::printf("\n== %s\n", title.c_str()); }
+
+// Prints one figure: "  <what>  <best> s  (processor <best> s; <n> runs <best> .. <worst> s)".
+inline void PrintFigure(const std::string& what, const Figure& figure) {
+    std::printf("  %-30s %8.3f s   (processor %.3f s; %zu runs, %.3f .. %.3f s)\n", what.c_str(),
+                figure.Best(), figure.BestProcessor(), figure.runs.size(), figure.Best(),
+                figure.Worst());
+}
+
+// Prints ours beside theirs, measured in the same run: how many times as fast ours is by the
+// clock (and by processor time) and, when goalFactor > 0, whether the clock figure reaches it.
+inline void PrintComparison(const std::string& ours, const Figure& oursFigure,
+                            const std::string& theirs, const Figure& theirsFigure,
+                            double goalFactor = 0.0) {
+    const auto ratio = [](double theirsSeconds, double oursSeconds) {
+        return oursSeconds > 0.0 ? theirsSeconds / oursSeconds : 0.0;
+    };
+    const double factor = ratio(theirsFigure.Best(), oursFigure.Best());
+    std::printf("  %s %.3f s  vs  %s %.3f s:  %.1f times as fast (processor time: %.1f times)",
+                ours.c_str(), oursFigure.Best(), theirs.c_str(), theirsFigure.Best(), factor,
+                ratio(theirsFigure.BestProcessor(), oursFigure.BestProcessor()));
+    if (goalFactor > 0.0) {
+        std::printf("  [goal: at least %.0f times: %s]", goalFactor,
+                    factor >= goalFactor ? "met" : "NOT met");
+    }
+    std::printf("\n");
+}
+
+}  // namespace bench
