@@ -135,19 +135,24 @@ std::optional<std::uint64_t> ParseStrictUnsigned64(std::string_view text, int ba
     return Strict(ParseUnsigned64(text, base), text);
 }
 
-std::string Format(const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    va_list copy;
-    va_copy(copy, arguments);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
+std::string FormatV(const char* format, va_list arguments) {
+    va_list measuring;
+    va_copy(measuring, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, measuring);
+    va_end(measuring);
     std::string text;
     if (length > 0) {
         text.resize(static_cast<std::size_t>(length) + 1);
         std::vsnprintf(text.data(), text.size(), format, arguments);
         text.resize(static_cast<std::size_t>(length));
     }
+    return text;
+}
+
+std::string Format(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    std::string text = FormatV(format, arguments);
     va_end(arguments);
     return text;
 }

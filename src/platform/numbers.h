@@ -6,6 +6,7 @@
 // variant for values written into live memory, and 64-bit formatting helpers.
 
 #include <cinttypes>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -42,6 +43,8 @@ std::optional<std::uint64_t> ParseStrictUnsigned64(std::string_view text, int ba
 
 // printf into a std::string (no length limit).
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The same with the arguments of a variadic caller.
+std::string FormatV(const char* format, va_list arguments) __attribute__((format(printf, 1, 0)));
 
 // An address of a mapped view: "0x%08" PRIXPTR (8 hexadecimal digits at least, more when needed).
 std::string FormatAddress(std::uintptr_t address);

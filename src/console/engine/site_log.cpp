@@ -8,6 +8,7 @@
 #include "platform/cp932.h"
 #include "platform/files.h"
 #include "platform/named_mutex.h"
+#include "platform/numbers.h"
 #include "platform/text_file.h"
 #include "service/ini_model.h"
 
@@ -25,19 +26,6 @@ struct SiteLogState {
 SiteLogState& State() {
     static SiteLogState state;
     return state;
-}
-
-// Formats a printf-style message without a size limit of its own.
-std::string FormatMessage(const char* format, va_list arguments) {
-    va_list measuring;
-    va_copy(measuring, arguments);
-    const int length = std::vsnprintf(nullptr, 0, format, measuring);
-    va_end(measuring);
-    if (length <= 0) return {};
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, arguments);
-    text.resize(static_cast<std::size_t>(length));
-    return text;
 }
 
 // The complete line, LF included, at most kSiteLogLineLimit bytes: a long
@@ -113,7 +101,7 @@ void WriteLog(int lineNumber, const char* label, const char* format, ...) {
     if (format != nullptr) {
         va_list arguments;
         va_start(arguments, format);
-        const std::string message = FormatMessage(format, arguments);
+        const std::string message = platform::FormatV(format, arguments);
         state.message = std::string(platform::cp932::CutToBytes(message, kSiteLogLineLimit));
         va_end(arguments);
     }

@@ -24,18 +24,6 @@ DumpOutputState& State() {
     return state;
 }
 
-std::string FormatText(const char* format, va_list arguments) {
-    va_list measuring;
-    va_copy(measuring, arguments);
-    const int length = std::vsnprintf(nullptr, 0, format, measuring);
-    va_end(measuring);
-    if (length <= 0) return {};
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, arguments);
-    text.resize(static_cast<std::size_t>(length));
-    return text;
-}
-
 // Runs write on the open dump output and flushes it; while none is open, on the dump list opened
 // in append mode for this write only, so that a stray line never empties the list nor keeps it
 // open for a later dump to land in. False when nothing could be written.
@@ -100,7 +88,7 @@ bool IsDumpOutputOpen() { return State().DumpOutput.IsOpen(); }
 bool WriteDumpText(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    const std::string text = FormatText(format, arguments);
+    const std::string text = platform::FormatV(format, arguments);
     va_end(arguments);
     return WithCurrentOutput([&](platform::TextFileWriter& file) { return file.Write(text); });
 }
