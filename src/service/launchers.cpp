@@ -30,6 +30,15 @@ DocumentOpener& InstalledOpener() {
     return opener;
 }
 
+ProgramStarter& InstalledStarter() {
+    static ProgramStarter starter;
+    return starter;
+}
+
+platform::StartResult Start(const CommandLine& command) {
+    return InstalledStarter() ? InstalledStarter()(command) : platform::StartProgram(command);
+}
+
 void Open(const std::string& path) {
     if (InstalledOpener()) {
         InstalledOpener()(path);
@@ -58,6 +67,8 @@ std::string StartFailureMessage(platform::StartResult result) {
 }  // namespace
 
 void SetDocumentOpener(DocumentOpener opener) { InstalledOpener() = std::move(opener); }
+
+void SetProgramStarter(ProgramStarter starter) { InstalledStarter() = std::move(starter); }
 
 bool FileExists(const std::string& path) { return !path.empty() && platform::files::Exists(path); }
 
@@ -104,11 +115,11 @@ void OpenWorkbookIfExists(const std::string& path) {
 }
 
 bool StartProcess(const CommandLine& command) {
-    return platform::StartProgram(command) == platform::StartResult::Started;
+    return Start(command) == platform::StartResult::Started;
 }
 
 bool RunCommand(const CommandLine& command) {
-    const platform::StartResult result = platform::StartProgram(command);
+    const platform::StartResult result = Start(command);
     if (result == platform::StartResult::Started) return true;
     const std::string message = StartFailureMessage(result) + DisplayCommandLine(command) + ")";
     Ui().ShowMessage(std::string(platform::cp932::CutToBytes(message, kMessageLimit)),

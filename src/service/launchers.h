@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/process.h"
+
 namespace service {
 
 // A program and its arguments; element 0 names the program.
@@ -34,6 +36,11 @@ bool RunCommand(const CommandLine& command);
 // it to see what would be opened; an empty opener restores xdg-open.
 using DocumentOpener = std::function<void(const std::string& path)>;
 void SetDocumentOpener(DocumentOpener opener);
+
+// How StartProcess and RunCommand start a program. Tests replace it to see what would be
+// started; an empty starter restores the real start.
+using ProgramStarter = std::function<platform::StartResult(const CommandLine& command)>;
+void SetProgramStarter(ProgramStarter starter);
 
 // The candidate names of `path` for the given extensions (".pdf", ...): the
 // path less its own extension, followed by each of them, in order.

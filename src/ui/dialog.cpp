@@ -273,6 +273,7 @@ void Dialog::FocusFirstTabStop() {
         QWidget* widget = Item(control.id);
         if (widget != nullptr && (control.style & style::TabStop) != 0 &&
             widget->isEnabledTo(this) && !widget->isHidden()) {
+            initialFocus_ = widget;
             widget->setFocus(Qt::TabFocusReason);
             return;
         }
@@ -323,9 +324,19 @@ bool Dialog::eventFilter(QObject* watched, QEvent* event) {
         const auto* focus = static_cast<QFocusEvent*>(event);
         auto* control = qobject_cast<QWidget*>(watched);
         if (control != nullptr && focus->reason() != Qt::PopupFocusReason) {
-            OnCommand(ControlId(control), event->type() == QEvent::FocusIn
-                                              ? Notification::SetFocus
-                                              : Notification::KillFocus);
+            const bool focusIn = event->type() == QEvent::FocusIn;
+            const Qt::FocusReason reason = focus->reason();
+            // The first tab stop gets the focus like a Tab would, but by the program.
+            const bool initialFocus = focusIn && control == initialFocus_;
+            if (focusIn) {
+                initialFocus_ = nullptr;
+            }
+            focusFromUser_ = focusIn && !initialFocus &&
+                             (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
+                              reason == Qt::BacktabFocusReason);
+            OnCommand(ControlId(control),
+                      focusIn ? Notification::SetFocus : Notification::KillFocus);
+            focusFromUser_ = false;
         }
     }
     return QDialog::eventFilter(watched, event);

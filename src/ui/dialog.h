@@ -74,6 +74,11 @@ class Dialog : public QDialog {
     // Raises a notification as if control `id` had sent it.
     void SendCommand(int id, Notification code = Notification::Clicked);
 
+    // While a SetFocus notification is handled: true when the user moved the focus there by a
+    // mouse click, Tab or Backtab; false when it came back with the window becoming active
+    // again, from a closing popup or from the program.
+    bool FocusCameFromUser() const { return focusFromUser_; }
+
     // Handlers. Tests call them directly (a timer tick is OnTimer(id)).
     // Returns true to give the focus to the first tab stop.
     virtual bool OnInitDialog();
@@ -107,6 +112,9 @@ class Dialog : public QDialog {
     std::map<int, QWidget*> controls_;
     int defaultButtonId_ = kStaticId;
     std::map<int, QTimer*> timers_;
+    bool focusFromUser_ = false;
+    // The control given the focus when the window was created, until it reports it.
+    QPointer<QWidget> initialFocus_;
 };
 
 // The program's main window: windows created while it exists are owned by it.

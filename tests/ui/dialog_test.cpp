@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -205,6 +206,47 @@ TEST_F(DialogTest, FocusMovesNotifyKillFocusOfTheOldControlBeforeSetFocusOfTheNe
     dialog.FocusItem(kCombo);
     EXPECT_EQ(log, (std::vector<std::string>{"1001 killfocus", "1002 setfocus", "1002 killfocus",
                                              "1030 setfocus"}));
+}
+
+// Records, for each SetFocus, whether the handler was told the user moved the focus.
+class FocusReasonDialog final : public ui::Dialog {
+  public:
+    FocusReasonDialog() : ui::Dialog(Sample()) {}
+    void OnCommand(int id, ui::Notification code) override {
+        if (code == ui::Notification::SetFocus) {
+            seen.push_back(std::to_string(id) + (FocusCameFromUser() ? " user" : " other"));
+        }
+        ui::Dialog::OnCommand(id, code);
+    }
+    std::vector<std::string> seen;
+};
+
+TEST(DialogFocusReason, OnlyClickTabAndBacktabCountAsTheUsersFocus) {
+    FocusReasonDialog dialog;
+    dialog.Create();
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    dialog.activateWindow();
+    QApplication::processEvents();
+    ASSERT_TRUE(dialog.isActiveWindow());
+    // Neither the focus the first tab stop gets at creation nor the window's activation is the
+    // user's.
+    ASSERT_FALSE(dialog.seen.empty());
+    for (const std::string& entry : dialog.seen) {
+        EXPECT_EQ(entry, "1001 other");
+    }
+    dialog.seen.clear();
+
+    QTest::keyClick(dialog.Item(kEdit), Qt::Key_Tab);
+    QTest::keyClick(dialog.Item(kReadOnlyEdit), Qt::Key_Backtab);
+    QTest::mouseClick(dialog.Item(kReadOnlyEdit), Qt::LeftButton);
+    // The focus coming back with the window is not the user's choice of control.
+    QFocusEvent back(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(dialog.Item(kEdit), &back);
+
+    EXPECT_EQ(dialog.seen,
+              (std::vector<std::string>{"1002 user", "1001 user", "1002 user", "1001 other"}));
+    EXPECT_FALSE(dialog.FocusCameFromUser());
 }
 
 TEST_F(DialogTest, UserActionsRaiseTheirNotifications) {

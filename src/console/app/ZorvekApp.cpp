@@ -1,7 +1,10 @@
 #include "console/app/ZorvekApp.h"
 
 #include "console/engine/site_log.h"
+#include "console/windows/data_display/DataDisplay.h"
 #include "console/windows/main/MainDialog.h"
+#include "console/windows/sequence/SequenceDialog.h"
+#include "console/windows/system/SystemDialog.h"
 #include "service/debug_log.h"
 #include "service/user_interface.h"
 #include "ui/dialog.h"
@@ -45,10 +48,45 @@ bool CZORVEKApp::InitInstance() {
     MainDialog->Create();
     MainDialog->show();
 
-    // The sequence test window, the system-management window and the data
-    // display are created here, hidden and owned by the main window, once they
-    // exist; the sequence test window takes the INI model, the DPI factors,
-    // the memory selected at start-up and the shared-memory table.
+    // The sequence test window starts on the view of the memory selected at
+    // start-up, without a size until its memory is chosen. Its close box saves
+    // the site selection and ends the process at once.
+    SequenceDialog = new CDIALOG_SEQTEST_dlg();
+    SequenceDialog->IniFile = &IniFile;
+    SequenceDialog->MemoryTable = &MemoryTable;
+    SequenceDialog->Windows = this;
+    SequenceDialog->DpiScaleX = MainDialog->DpiScaleX;
+    SequenceDialog->DpiScaleY = MainDialog->DpiScaleY;
+    SequenceDialog->RunnerBase = Memory.CurrentMemoryBase;
+    SequenceDialog->RunnerSize = 0;
+    SequenceDialog->MainMemory = &Memory;
+    SequenceDialog->EndProgram = [this] {
+        if (MainDialog) MainDialog->SaveSettingsToIni();
+        service::Ui().EndProcess(0);
+    };
+    SequenceDialog->ShowDataDisplay = [this](const SequenceDataDisplayRequest& request) {
+        if (DataDisplay) {
+            DataDisplay->ShowFor(request.SourceName, request.SourceBase, request.SourceSize,
+                                 request.PageStart, {request.TopLeft, true});
+        }
+    };
+    SequenceDialog->HideDataDisplay = [this] {
+        if (DataDisplay) DataDisplay->hide();
+    };
+    SequenceDialog->Create(MainDialog);
+    SequenceDialog->hide();
+
+    SystemDialog = new CDIALOG_SITEMAKE_dlg();
+    SystemDialog->IniFile = &IniFile;
+    SystemDialog->MemoryTable = &MemoryTable;
+    SystemDialog->State = this;
+    SystemDialog->Windows = this;
+    SystemDialog->Create(MainDialog);
+    SystemDialog->hide();
+
+    // The data display starts without a source memory; its openers give it one.
+    DataDisplay = new CDIALOG_IMAGEDISP(MemoryTable, IniFile);
+    DataDisplay->Create(MainDialog);
 
     // Last, so that a site log line written during the steps above is dropped.
     console::InitLog(IniFile);

@@ -4,6 +4,7 @@
 
 #include "console/app/ZorvekApp.h"
 #include "console/windows/main/MainDialog.h"
+#include "console/windows/system/SystemDialog.h"
 
 namespace console {
 
@@ -17,6 +18,15 @@ TerminationHandler::TerminationHandler(CZORVEKApp& app) : app_(app) {
 
 void TerminationHandler::OnSignal() {
     if (signals_.Dispatch([](int) {}) == 0) {
+        return;
+    }
+    EndConsole();
+}
+
+void TerminationHandler::EndConsole() {
+    // A copy or delete of the system-management window ends first.
+    if (app_.SystemDialog != nullptr &&
+        app_.SystemDialog->DeferWhileBusy([this] { EndConsole(); })) {
         return;
     }
     if (app_.MainDialog != nullptr && !app_.MainDialog->IsDestroyed()) {

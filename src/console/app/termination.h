@@ -22,6 +22,7 @@ class TerminationHandler : public QObject {
 
   private:
     void OnSignal();
+    void EndConsole();
 
     CZORVEKApp& app_;
     platform::TerminationSignals signals_;

@@ -6,7 +6,7 @@ namespace console {
 
 ui::DialogTemplate AboutDlgTemplate() {
     TemplateBuilder builder;
-    builder.Add(ui::kStaticId, ui::ControlKind::Picture, {}, 10, 10, 21, 20);  // application icon
+    builder.Add(about_id::kIcon, ui::ControlKind::Picture, {}, 10, 10, 21, 20);
     builder.Caption(ui::kStaticId, "ZORVEK Version 2.26", 40, 10, 128, 10);
     builder.Caption(ui::kStaticId, "Copyright (C) ZORVEK", 40, 26, 128, 10);
     builder.DefaultButton(about_id::kOk, "OK", 178, 7, 50, 16);

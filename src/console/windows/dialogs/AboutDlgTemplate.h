@@ -6,7 +6,8 @@
 namespace console {
 
 namespace about_id {
-inline constexpr int kOk = 1;  // default button
+inline constexpr int kOk = 1;       // default button
+inline constexpr int kIcon = 1000;  // the application icon, set by the dialog
 }  // namespace about_id
 
 inline constexpr int kAboutDlgWidth = 235;

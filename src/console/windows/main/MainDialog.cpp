@@ -12,7 +12,6 @@ namespace {
 namespace id = console::main_id;
 namespace colour = console::colour;
 
-constexpr const char* kNoImageLoaded = "－－－";
 // The read position of an image is shown in at most this many characters.
 constexpr int kReadPositionLimit = 18;
 
@@ -53,13 +52,7 @@ constexpr int kOperationControlsAfterPages[] = {
 
 CZORVEKDlg::CZORVEKDlg()
     : ui::Dialog(console::MainDialogTemplate()),
-      PageFileName(service::kMaxMemorySlots),
-      PageTitle(service::kMaxMemorySlots),
-      PagePath(service::kMaxMemorySlots),
-      ImageDataPathText(kNoImageLoaded) {
-    SelectedPageIndex.fill(-1);
-    ImageDataPath.fill(kNoImageLoaded);
-}
+      ImageDataPathText(console::monitor::kNoImageLoaded) {}
 
 CZORVEKDlg::~CZORVEKDlg() = default;
 
@@ -87,13 +80,15 @@ void CZORVEKDlg::EnableOperationControls(bool enable) {
 }
 
 void CZORVEKDlg::ColorConversionButton() {
-    ConversionButton.SetColors(colour::kBlack,
-                               ConversionDisplay == 1 ? colour::kConversionOn : colour::kButtonOff);
+    ConversionButton.SetColors(colour::kBlack, Monitor->ConversionDisplay == 1
+                                                   ? colour::kConversionOn
+                                                   : colour::kButtonOff);
 }
 
 void CZORVEKDlg::ColorRefreshStopButton() {
-    RefreshStopButton.SetColors(
-        colour::kBlack, RefreshStopped == 1 ? colour::kRefreshStoppedOn : colour::kButtonOff);
+    RefreshStopButton.SetColors(colour::kBlack, Monitor->RefreshStopped == 1
+                                                    ? colour::kRefreshStoppedOn
+                                                    : colour::kButtonOff);
 }
 
 void CZORVEKDlg::MembersToControls() {
@@ -110,13 +105,13 @@ void CZORVEKDlg::MembersToControls() {
     SetItemText(id::kReadPositionLabel, ReadPositionModeText);
 }
 
-// Site state reload. Taken over so far: radix and byte order from the model
-// and the memory list with its first entry selected. The monitor reset, the
-// start-up images and the selection of the first memory with its page join
-// here with the monitor and the image files.
 void CZORVEKDlg::OnDestroy() {
     ui::Dialog::OnDestroy();
     MemoryTable->CloseAll();
+}
+
+std::uint32_t CZORVEKDlg::UpperTopOffset() const {
+    return Monitor != nullptr ? Monitor->UpperRowOffset() : 0;
 }
 
 void CZORVEKDlg::PostNcDestroy() { deleteLater(); }

@@ -8,10 +8,14 @@
 // and start-up goes on as far as it can.
 
 #include <array>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "console/engine/application_state.h"
+#include "console/engine/monitor/monitor.h"
+#include "console/engine/monitor/site_state.h"
 #include "console/windows/window_set.h"
 #include "service/ini_model.h"
 #include "ui/color_button.h"
@@ -50,23 +54,13 @@ class CZORVEKDlg : public ui::Dialog {
     double DpiScaleX = 1.0;
     double DpiScaleY = 1.0;
 
-    int ConversionDisplay = 0;
-    int RefreshStopped = 0;
-    int UpperTopRow = 0;
-    int LowerTopRow = 0;
-    int LastFocusedRow = -1;
-    int TicksSinceFocus = 0;
-
-    // Per-memory state. Page lists by memory slot (row of the memory list),
-    // image state by definition record.
-    SlotNumbers SelectedPageIndex{};  // 0-based, -1 = none
-    SlotNumbers PageCount{};
-    std::vector<PageTexts> PageFileName;
-    std::vector<PageTexts> PageTitle;
-    std::vector<PageTexts> PagePath;
-    SlotTexts ImagePath;
-    SlotTexts ImageDataPath;
-    SlotTexts ImageName;
+    // The 48-cell monitor: the rows of the page shown, where the halves stand, the display
+    // settings (conversion display, stopped refresh) and what each cell shows. Made by the
+    // initialisation, on the application's current memory.
+    std::unique_ptr<console::monitor::Monitor> Monitor;
+    // Per-memory state: page lists by memory slot (row of the memory list), image state by
+    // definition record.
+    console::monitor::SiteMemoryState Site;
 
     int CurrentMemoryListIndex = 0;
     int CurrentDefinitionIndex = 0;
@@ -107,6 +101,13 @@ class CZORVEKDlg : public ui::Dialog {
     // "終了": stores radix and byte order into the model, saves the site
     // selection and destroys the window.
     void OnBnClickedExit();
+    // "システム管理操作...": the system-management window takes this window's place.
+    void OnBnClickedSystemManagement();
+    // "シーケンス操作 ...": the sequence test window takes this window's place, on the memory
+    // selected here until it has loaded a file itself.
+    void OnBnClickedSequence();
+    // Offset in the current memory of the first row shown in the monitor's upper half.
+    std::uint32_t UpperTopOffset() const;
     // Copies the window's state back into the INI model and saves the site selection.
     void SaveSettingsToIni();
     // Brings the window into the state the site describes.
@@ -120,6 +121,44 @@ class CZORVEKDlg : public ui::Dialog {
     // Moves the text members into their controls.
     void MembersToControls();
 
+    // ---- The monitor ----
+    void OnTimer(int id) override;
+    void OnVScroll(int code, int position, int barId) override;
+    // Puts into the controls what the monitor changed since it was last shown.
+    void ShowMonitor();
+    void OnCbnSelchangeSharedMemory();
+    void OnCbnSelchangeDefinitionPage();
+    // Lists the pages of memory slot `slot` and shows its selected page.
+    void FillDefinitionPageList(int slot);
+    // Loads page `page` of the current memory (-1: none) into the monitor.
+    void LoadDefinitionPage(int page);
+    void OnChangeValueEdit(int cell);
+    void OnSetFocusValueEdit(int cell);
+    void OnKillFocusValueEdit(int cell);
+    void OnBnClickedUpdateValues();
+    void OnBnClickedSetInitialValues();
+    void OnBnClickedConversionDisplay();
+    void OnBnClickedRefreshStop();
+    void OnBnClickedSameScroll();
+    void SetDisplayRadix(int radix);     // 10 or 16
+    void SetEndianType(int endianType);  // 0 little, 1 big
+    // A double click on the window's own surface writes the typed values.
+    void OnLButtonDblClk();
+    // Where the data display opens: the row of the value cell that lost the focus less than
+    // three ticks ago, else the upper half's first row.
+    std::uint32_t DataDisplayStartOffset() const;
+
+    // ---- Page files and the site folder ----
+    void OnBnClickedPageCsv();
+    void OnBnClickedPageXls();
+    void OnBnClickedSiteFolder();
+
+    // Timer of the monitor's refresh.
+    static constexpr int kRefreshTimer = 2003;
+
+  protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
   private:
     // One route of the command table: the ids firstId..lastId with one
     // notification go to a handler that takes the id's index in the range.
@@ -130,8 +169,15 @@ class CZORVEKDlg : public ui::Dialog {
         void (CZORVEKDlg::*handler)(int index);
     };
     static const CommandRoute kCommandRoutes[];
+    // Routes a command to a handler that needs no index.
+    template <void (CZORVEKDlg::*handler)()>
+    void Call(int) {
+        (this->*handler)();
+    }
 
     void OnExitCommand(int index);
+    void OnSystemManagementCommand(int index);
+    void OnSequenceCommand(int index);
 
     void BindControls();
     void LoadConfiguration();
@@ -144,4 +190,13 @@ class CZORVEKDlg : public ui::Dialog {
     void TakeDisplaySettings();
     void SaveBeforeClosing();
     void FillMemoryList();
+
+    // Monitor helpers (MainDialogMonitor.cpp).
+    void OnRadixCommand(int index);
+    void OnEndianCommand(int index);
+    void ShowCellLayout(int cell, const console::monitor::CellView& view);
+    void ShowScrollBar(int barId, const console::monitor::ScrollBarView& bar);
+    void CheckPageButton(int page);
+    void ShowMemorySelection(const console::monitor::MemorySelection& selection);
+    void ClearPage();
 };

@@ -95,6 +95,7 @@ QIcon ApplicationIcon() {
 
 bool CZORVEKDlg::OnInitDialog() {
     ui::Dialog::OnInitDialog();
+    Monitor = std::make_unique<console::monitor::Monitor>(State->Memory);
     BindControls();
     // The horizontal factor serves both directions.
     DpiScaleX = DpiScaleY = logicalDpiX() / 96.0;
@@ -102,6 +103,7 @@ bool CZORVEKDlg::OnInitDialog() {
 
     State->StartupState = kStartupClean;
     LoadConfiguration();
+    Monitor->SetCodeTables({&State->CodeTables, IniFile->SiteCodeFolder, IniFile->RootCodeFolder});
     SetCaption(service::DefinitionHeader.SystemTitle);
     BindConversion();
     IniFile->ManualBasePath =
@@ -114,7 +116,7 @@ bool CZORVEKDlg::OnInitDialog() {
     setWindowIcon(ApplicationIcon());
     ApplyVisibilitySwitches();
     CheckItem(id::kSameScroll, IniFile->SameScroll == 1 && State->StartupState == kStartupClean);
-    ConversionDisplay = IniFile->ConversionDisplay;
+    Monitor->ConversionDisplay = IniFile->ConversionDisplay;
     ColorConversionButton();
     ColorRefreshStopButton();
     if (IniFile->ExtReadPosition == 0) {
@@ -135,7 +137,8 @@ bool CZORVEKDlg::OnInitDialog() {
 void CZORVEKDlg::LoadConfiguration() {
     IniFile->SystemIniFileName = kSystemIniFileName;
     IniFile->SystemIniSection = kSystemIniSection;
-    const int result = IniFile->Load(0, IniFile->SystemIniFileName, MemoryTable, SelectedPageIndex);
+    const int result =
+        IniFile->Load(0, IniFile->SystemIniFileName, MemoryTable, Site.SelectedPageIndex);
     if (result == CVQM_PROG_INIFile::kLoaded) {
         EnableOperationControls(true);
         return;
@@ -168,31 +171,11 @@ void CZORVEKDlg::BindConversion() {
     State->SysLibraryLabel = binding.SysLibraryLabel;
 }
 
-// The window keeps its own copy of the per-memory lists. It walks the model's
-// slots, so a definition table that names one memory twice cannot make it
-// take a slot that the model never filled.
+// The window keeps its own copy of the per-memory lists.
 void CZORVEKDlg::TakeOverMemoryLists() {
     CurrentDefinitionIndex = IniFile->MemoryRecordIndex[0];
     CurrentMemoryListIndex = 0;
-    SelectedPageIndex.fill(-1);
-    PageCount.fill(0);
-    for (std::size_t slot = 0; slot < service::kMaxMemorySlots; ++slot) {
-        const int record = IniFile->MemoryRecordIndex[slot];
-        if (IniFile->MemoryName[slot].empty() || record < 0) {
-            break;
-        }
-        PageFileName[slot] = IniFile->PageFileName[slot];
-        PageTitle[slot] = IniFile->PageTitle[slot];
-        PagePath[slot] = IniFile->PagePath[slot];
-        PageCount[slot] = IniFile->PageCount[slot];
-        ImagePath[static_cast<std::size_t>(record)] = IniFile->ImagePath[slot];
-        // A selected page beyond the list, or a negative one, counts as no page.
-        int& selectedPage = IniFile->SelectedPage[slot];
-        if (selectedPage > IniFile->PageCount[slot] || selectedPage < 0) {
-            selectedPage = 0;
-        }
-        SelectedPageIndex[slot] = selectedPage - 1;
-    }
+    console::monitor::TakeOverMemoryLists(*IniFile, Site);
 }
 
 bool CZORVEKDlg::OpenSharedMemories() {
@@ -233,17 +216,42 @@ void CZORVEKDlg::ApplyVisibilitySwitches() {
     }
 }
 
+// A clean monitor on the first memory and its selected page, radix and byte order as the model
+// holds them, each memory filled from its start-up image.
 bool CZORVEKDlg::ReloadSiteSettings() {
+    Monitor->ResetForReload();
+    ShowMonitor();
     TakeDisplaySettings();
+    for (const int control : {id::kSequence, id::kUpdateValues, id::kInitialValues}) {
+        EnableItem(control, false);
+    }
+    for (int button = id::kFirstPageButton; button <= id::kLastPageButton; ++button) {
+        EnableItem(button, false);
+    }
+    console::monitor::LoadStartupImages(Site, *MemoryTable);
     FillMemoryList();
+    ImageDataPathText = Site.ImageDataPath[0];
+    MembersToControls();
+    OnCbnSelchangeSharedMemory();
+    // With no memory listed nothing is selected and no record is read: the page list of the
+    // empty slot only keeps the page buttons disabled and the monitor empty.
+    const auto selection =
+        console::monitor::SelectMemory(*IniFile, *MemoryTable, Site, 0, State->Memory);
+    if (selection) {
+        ShowMemorySelection(*selection);
+    }
+    FillDefinitionPageList(0);
+    MembersToControls();
     return true;
 }
 
 void CZORVEKDlg::TakeDisplaySettings() {
-    DisplayRadix = IniFile->ViewRadix == 16 ? 16 : 10;
+    const console::monitor::DisplaySettings display =
+        console::monitor::DisplaySettingsFromModel(*IniFile);
+    DisplayRadix = Monitor->DisplayRadix = display.DisplayRadix;
     CheckItem(id::kRadixDecimal, DisplayRadix == 10);
     CheckItem(id::kRadixHex, DisplayRadix == 16);
-    EndianType = IniFile->EndianType == 0 ? 0 : 1;
+    EndianType = State->Memory.BigEndianFlag = display.EndianType;
     CheckItem(id::kLittleEndian, EndianType == 0);
     CheckItem(id::kBigEndian, EndianType == 1);
 }

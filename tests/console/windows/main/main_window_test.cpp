@@ -24,13 +24,16 @@ using console_test::FixtureInstallation;
 using console_test::ScriptedBoxes;
 using console_test::StartedConsole;
 
-// A site "SITE1" with one memory, named by the system INI file, and a second
-// site INI file to switch to.
+// A site "SITE1" with one memory and a page of one byte, named by the system INI
+// file, and a second site INI file to switch to.
 void WriteSite(FixtureInstallation& fixture) {
     fixture.WriteDefinitions(console_test::HeaderWithSwitches(1, "TITLE"),
                              {fixture.Memory("MEM_A")});
     fixture.WriteSystemIni({"ZRV_SITENAME=SITE1", "INITIAL_FILENAME=site.ini"});
-    fixture.WriteSiteIni("site.ini", {"INITIAL_ZRV_NAME_001=MEM_A"});
+    FixtureInstallation::WriteFile(fixture.SiteFolder() / "set" / "page.csv", "0,B,byte,0,\r\n");
+    fixture.WriteSiteIni("site.ini",
+                         {"INITIAL_ZRV_NAME_001=MEM_A", "INITIAL_FILE_NAME_001_01=page.csv",
+                          "INITIAL_TITLE_NAME_001_01=page"});
     fixture.WriteSiteIni("other.ini", {"INITIAL_ZRV_NAME_001=MEM_A"});
 }
 
@@ -109,8 +112,9 @@ TEST(MainWindowKeys, EnterInAFieldPressesUpdateValuesAndTheWindowStays) {
     QObject::connect(window.Item<QAbstractButton>(id::kExit), &QAbstractButton::clicked,
                      [&exitPresses] { ++exitPresses; });
 
-    auto* field = window.Item<QLineEdit>(id::kFirstValueCell + 5);
+    auto* field = window.Item<QLineEdit>(id::kFirstValueCell);
     field->setFocus();
+    field->setText("1");  // as if typed: "入力値更新" is enabled by a typed value
     PressKey(*field, Qt::Key_Return);
 
     EXPECT_EQ(updatePresses, 1);

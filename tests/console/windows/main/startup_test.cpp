@@ -29,12 +29,18 @@ constexpr const char* kTitle = "ZORVEK 試験";
 // A failed INI load keeps this red banner even when every memory opens.
 constexpr const char* kIniFailed = "INIファイル取得失敗";
 
-// Every control that the operation switch enables and disables, but "csv" and
-// "xls", which also need the page shown to exist.
+// Every control that the operation switch enables and disables, but those that also need a
+// page shown (see PageControls).
 std::vector<int> OperationControls() {
-    std::vector<int> ids = {1578, 1536, 1579, 1560, 1561, 1580, 1655, 1656, 1658, 1659, 1583,
-                            1565, 1585, 1566, 1586, 1587, 1504, 1502, 1507, 1589, 1503, 1508,
-                            1512, 1555, 1567, 1581, 1634, 1506, 1505, 1551, 1534, 1535, 1593};
+    return {1578, 1536, 1579, 1560, 1561, 1580, 1655, 1656, 1658, 1659,
+            1583, 1565, 1585, 1566, 1586, 1587, 1589, 1503, 1508, 1512,
+            1555, 1567, 1581, 1634, 1506, 1505, 1551, 1534, 1535, 1593};
+}
+
+// Controls that stay disabled while no page is shown: "入力値更新", "初期値設定（CSV）",
+// "シーケンス操作 ...", "csv", "xls" and the page buttons.
+std::vector<int> PageControls() {
+    std::vector<int> ids = {1504, 1502, 1507, 1526, 1527};
     for (int button = id::kFirstPageButton; button <= id::kLastPageButton; ++button) {
         ids.push_back(button);
     }
@@ -192,9 +198,10 @@ TEST_P(StartupTest, ShowsTheOutcomeInBannerAndControls) {
     for (const int control : {1, 1558, 1528, 1640, 1641}) {
         EXPECT_TRUE(window.IsItemEnabled(control)) << control;
     }
-    // No page is shown, so neither can be opened.
-    EXPECT_FALSE(window.IsItemEnabled(id::kPageCsv));
-    EXPECT_FALSE(window.IsItemEnabled(id::kPageXls));
+    // No memory of these sites has a page.
+    for (const int control : PageControls()) {
+        EXPECT_FALSE(window.IsItemEnabled(control)) << control;
+    }
     // Nothing is hidden after a failed start, whatever the switches say.
     for (const int control : SwitchedControls()) {
         EXPECT_TRUE(window.IsItemShown(control)) << control;
@@ -280,22 +287,24 @@ TEST(StartupMemoryLists, WindowTakesOverEachListedSlotOfTheModel) {
     const CVQM_PROG_INIFile& model = console.app.IniFile;
 
     ASSERT_EQ(console.app.StartupState, kStartupClean);
-    EXPECT_TRUE(boxes.texts.empty());
-    EXPECT_EQ(window.PageCount[0], 2);
-    EXPECT_EQ(window.PageCount[1], 2);
-    EXPECT_EQ(window.PageCount[2], 1);
-    EXPECT_EQ(window.PageCount[3], 0);
-    EXPECT_EQ(window.PageTitle[0][1], "A two");
-    EXPECT_EQ(window.PagePath[2][0], model.SiteSetFolder + "/c1.csv");
+    // The first memory's start-up image does not exist: its reader says so, once.
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_NE(boxes.texts[0].find("start_a.mng"), std::string::npos) << boxes.texts[0];
+    EXPECT_EQ(window.Site.PageCount[0], 2);
+    EXPECT_EQ(window.Site.PageCount[1], 2);
+    EXPECT_EQ(window.Site.PageCount[2], 1);
+    EXPECT_EQ(window.Site.PageCount[3], 0);
+    EXPECT_EQ(window.Site.PageTitle[0][1], "A two");
+    EXPECT_EQ(window.Site.PagePath[2][0], model.SiteSetFolder + "/c1.csv");
     // A selected page beyond the list and a negative one both mean no page.
-    EXPECT_EQ(window.SelectedPageIndex[0], 1);
-    EXPECT_EQ(window.SelectedPageIndex[1], -1);
-    EXPECT_EQ(window.SelectedPageIndex[2], -1);
+    EXPECT_EQ(window.Site.SelectedPageIndex[0], 1);
+    EXPECT_EQ(window.Site.SelectedPageIndex[1], -1);
+    EXPECT_EQ(window.Site.SelectedPageIndex[2], -1);
     EXPECT_EQ(model.SelectedPage[1], 0);
     EXPECT_EQ(model.SelectedPage[2], 0);
     // Images are kept by definition record.
-    EXPECT_EQ(window.ImagePath[0], model.SiteImgFolder + "/start_a");
-    EXPECT_EQ(window.ImagePath[3], "");
+    EXPECT_EQ(window.Site.ImagePath[0], model.SiteImgFolder + "/start_a");
+    EXPECT_EQ(window.Site.ImagePath[3], "");
     EXPECT_EQ(window.CurrentDefinitionIndex, 0);
 
     const auto* list = window.Item<ui::ComboBox>(id::kMemoryList);

@@ -1,0 +1,366 @@
+#include "console/windows/data_display/DataDisplay.h"
+
+#include <QWidget>
+#include <span>
+
+#include "console/engine/data_display/dump_lists.h"
+#include "console/engine/images/image_naming.h"
+#include "console/windows/data_display/DataDisplayTemplate.h"
+#include "console/windows/dialogs/BinaryDumpDlg.h"
+#include "console/windows/dialogs/DialogSupport.h"
+#include "platform/clock.h"
+#include "service/ini_model.h"
+#include "service/shared_memory_table.h"
+#include "ui/combo_box.h"
+#include "ui/grid_control.h"
+#include "ui/modal_hook.h"
+
+namespace {
+
+namespace id = console::data_display_id;
+using ui::Notification;
+
+// Cell colours (0x00BBGGRR): the selected byte red on white, every other data cell black on
+// white.
+constexpr ui::ColorRef kWhite = 0xFFFFFF;
+constexpr ui::ColorRef kBlack = 0x000000;
+constexpr ui::ColorRef kRed = 0x0000FF;
+// Every column centred at the top; the byte columns 450 twips wide.
+constexpr short kColumnAlignment = ui::GridControl::kCenterTop;
+constexpr long kByteColumnWidth = 450;
+
+}  // namespace
+
+const CDIALOG_IMAGEDISP::CommandRoute CDIALOG_IMAGEDISP::kCommandRoutes[] = {
+    {id::kShowAddress, Notification::Clicked, &CDIALOG_IMAGEDISP::OnShowAddress},
+    {id::kPageBack, Notification::Clicked, &CDIALOG_IMAGEDISP::OnPageBack},
+    {id::kPageForward, Notification::Clicked, &CDIALOG_IMAGEDISP::OnPageForward},
+    {id::kSetValue, Notification::Clicked, &CDIALOG_IMAGEDISP::OnSetValue},
+    {id::kSourceMemory, Notification::SelectionChanged, &CDIALOG_IMAGEDISP::OnSourceMemory},
+    {id::kTargetMemory, Notification::SelectionChanged, &CDIALOG_IMAGEDISP::OnTargetMemory},
+    {id::kTransfer, Notification::Clicked, &CDIALOG_IMAGEDISP::OnTransfer},
+    {id::kExpand, Notification::Clicked, &CDIALOG_IMAGEDISP::OnExpand},
+    {id::kAddress, Notification::SetFocus, &CDIALOG_IMAGEDISP::OnAddressFocus},
+    {id::kAddress, Notification::KillFocus, &CDIALOG_IMAGEDISP::OnAddressKillFocus},
+    {id::kValue, Notification::SetFocus, &CDIALOG_IMAGEDISP::OnValueFocus},
+    {id::kValue, Notification::KillFocus, &CDIALOG_IMAGEDISP::OnValueKillFocus},
+    {id::kBinaryDump, Notification::Clicked, &CDIALOG_IMAGEDISP::OnBinaryDump},
+    {id::kDumpList, Notification::Clicked, &CDIALOG_IMAGEDISP::OnDumpList},
+    {id::kSiteFolder, Notification::Clicked, &CDIALOG_IMAGEDISP::OnSiteFolder},
+};
+
+CDIALOG_IMAGEDISP::CDIALOG_IMAGEDISP(const CSharedMem_Table& memoryTable,
+                                     const CVQM_PROG_INIFile& iniFile)
+    : ui::Dialog(console::DataDisplayTemplate()),
+      memoryTable_(memoryTable),
+      iniFile_(iniFile),
+      model_(memoryTable) {}
+
+CDIALOG_IMAGEDISP::~CDIALOG_IMAGEDISP() = default;
+
+// ---- Creation and opening -------------------------------------------------------------------
+
+bool CDIALOG_IMAGEDISP::OnInitDialog() {
+    CreateGrid();
+    model_.Initialise({}, nullptr, 0);
+    // Enabled once the address field has had the focus.
+    EnableItem(id::kShowAddress, false);
+    FillMemoryLists();
+    SetExpanded();
+    if (iniFile_.ExtMemoryCopy == 0) ShowItem(id::kExpand, false);
+    ModelToControls();
+    return true;
+}
+
+// The grid takes the place and size of the template's placeholder.
+void CDIALOG_IMAGEDISP::CreateGrid() {
+    QWidget* placeholder = Item(id::kGrid);
+    grid_ = new ui::GridControl(console::kGridRows, console::kGridColumns, id::kGridFixedRows,
+                                id::kGridFixedColumns, this);
+    grid_->setGeometry(placeholder->geometry());
+    placeholder->hide();
+    grid_->show();
+    for (int column = 0; column < console::kGridColumns; ++column) {
+        grid_->SetColAlignment(column, kColumnAlignment);
+        if (column > 0) grid_->SetColWidth(column, kByteColumnWidth);
+    }
+    connect(grid_, &ui::GridControl::CellDoubleClicked, this,
+            &CDIALOG_IMAGEDISP::OnCellDoubleClicked);
+}
+
+void CDIALOG_IMAGEDISP::FillMemoryLists() {
+    for (const int list : {id::kSourceMemory, id::kTargetMemory}) {
+        console::ComboListTarget target(Combo(list));
+        memoryTable_.FillSharedMemCombo(0, target);
+    }
+}
+
+ui::ComboBox* CDIALOG_IMAGEDISP::Combo(int controlId) const {
+    return Item<ui::ComboBox>(controlId);
+}
+
+bool CDIALOG_IMAGEDISP::ShowFor(const std::string& sourceName, std::uint8_t* base,
+                                std::uint32_t size, std::uint32_t pageStart,
+                                const DataDisplayPlacement& placement) {
+    if (!model_.Open(sourceName, base, size, pageStart)) return false;
+    Place(placement);
+    SetTimer(kRefreshTimer, kRefreshPeriod);
+    show();
+    raise();
+    ControlsToModel();
+    model_.OpenedRefresh(console::SelectedText(Combo(id::kTargetMemory)));
+    ModelToControlsWithMemories();
+    return true;
+}
+
+void CDIALOG_IMAGEDISP::Place(const DataDisplayPlacement& placement) {
+    if (placement.KeepWhenPlaced && model_.KeepPlacement && model_.Placed) return;
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) != placement.Topmost) {
+        setWindowFlag(Qt::WindowStaysOnTopHint, placement.Topmost);
+    }
+    move(placement.TopLeft);
+    if (placement.KeepWhenPlaced) model_.Placed = true;
+}
+
+// ---- Moving the model into the controls and back --------------------------------------------
+
+void CDIALOG_IMAGEDISP::ControlsToModel() {
+    model_.AddressText = ItemText(id::kAddress);
+    model_.ValueFieldText = ItemText(id::kValue);
+    model_.TargetOffsetText = ItemText(id::kTargetOffset);
+}
+
+// Unchanged texts are not set again: setting a text moves the cursor of a field being typed in.
+void CDIALOG_IMAGEDISP::SetTextIfChanged(int controlId, const std::string& text) {
+    if (ItemText(controlId) != text) SetItemText(controlId, text);
+}
+
+void CDIALOG_IMAGEDISP::ModelToControls() {
+    SetTextIfChanged(id::kAddress, model_.AddressText);
+    SetTextIfChanged(id::kValue, model_.ValueFieldText);
+    SetTextIfChanged(id::kTargetOffset, model_.TargetOffsetText);
+    const console::DataDisplayTexts texts = model_.Texts();
+    SetTextIfChanged(id::kSourceBase, texts.SourceAddress);
+    SetTextIfChanged(id::kSourceSizeHex, texts.SourceSizeHex);
+    SetTextIfChanged(id::kSourceSizeDecimal, texts.SourceSizeDecimal);
+    SetTextIfChanged(id::kTargetBase, texts.TargetAddress);
+    SetTextIfChanged(id::kTargetSizeHex, texts.TargetSizeHex);
+    SetTextIfChanged(id::kTargetSizeDecimal, texts.TargetSizeDecimal);
+    SetTextIfChanged(id::kSelectedOffset, texts.SelectedOffset);
+    SetTextIfChanged(id::kSelectedRow, texts.SelectedRowAddress);
+    SetTextIfChanged(id::kSelectedColumn, texts.SelectedColumn);
+    SetTextIfChanged(id::kSourceDefName, model_.SourceDefName);
+    SetTextIfChanged(id::kTargetDefName, model_.TargetDefName);
+    EnableItem(id::kPageBack, console::CanPageBack(model_.PageStart));
+    EnableItem(id::kPageForward, console::CanPageForward(model_.PageStart, model_.SourceSize));
+    ShowGrid();
+}
+
+void CDIALOG_IMAGEDISP::ModelToControlsWithMemories() {
+    console::SelectEntry(Combo(id::kSourceMemory), model_.SourceName);
+    console::SelectEntry(Combo(id::kTargetMemory), model_.TargetName);
+    ModelToControls();
+}
+
+void CDIALOG_IMAGEDISP::ShowGrid() {
+    const bool highlightMoved = model_.HighlightRow() != shownHighlightRow_ ||
+                                model_.HighlightColumn() != shownHighlightColumn_;
+    bool suspended = false;
+    auto suspend = [&] {
+        if (!suspended) grid_->SetRedraw(false);
+        suspended = true;
+    };
+    for (int row = 0; row < console::kGridRows; ++row) {
+        for (int column = 0; column < console::kGridColumns; ++column) {
+            const std::string& text = model_.Cells[row][column];
+            std::string& shown = shownCells_[row][column];
+            if (shown == text) continue;
+            suspend();
+            grid_->SetTextMatrix(row, column, text);
+            shown = text;
+        }
+    }
+    if (highlightMoved) {
+        suspend();
+        ShowHighlight();
+    }
+    if (suspended) grid_->SetRedraw(true);
+}
+
+void CDIALOG_IMAGEDISP::ShowHighlight() {
+    for (int column = 1; column < console::kGridColumns; ++column) {
+        grid_->SetCol(column);
+        for (int row = 1; row < console::kGridRows; ++row) {
+            grid_->SetRow(row);
+            grid_->SetCellBackColor(kWhite);
+            grid_->SetCellForeColor(kBlack);
+        }
+    }
+    shownHighlightRow_ = model_.HighlightRow();
+    shownHighlightColumn_ = model_.HighlightColumn();
+    grid_->SetCol(shownHighlightColumn_ + 1);
+    grid_->SetRow(shownHighlightRow_ + 1);
+    grid_->SetCellBackColor(kRed);
+    grid_->SetCellForeColor(kWhite);
+}
+
+// ---- Expanding and closing ------------------------------------------------------------------
+
+// The collapsed window ends at the top edge of the separator; the transfer controls beneath it
+// are enabled only while the window is expanded.
+void CDIALOG_IMAGEDISP::SetExpanded() {
+    const int collapsedHeight = Item(id::kSeparator)->geometry().top();
+    const int fullHeight = Units().ToPixelsY(console::kDataDisplayHeight);
+    setFixedSize(width(), model_.Expanded ? fullHeight : collapsedHeight);
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isWindow() && child->geometry().top() >= collapsedHeight) {
+            child->setEnabled(model_.Expanded);
+        }
+    }
+    SetItemText(id::kExpand, model_.ExpandButtonText());
+}
+
+void CDIALOG_IMAGEDISP::OnExpand() {
+    model_.Expanded = !model_.Expanded;
+    SetExpanded();
+}
+
+void CDIALOG_IMAGEDISP::CloseWindow() {
+    ControlsToModel();
+    model_.Close();
+    hide();
+}
+
+void CDIALOG_IMAGEDISP::OnOK() { CloseWindow(); }
+
+void CDIALOG_IMAGEDISP::OnCancel() { CloseWindow(); }
+
+void CDIALOG_IMAGEDISP::PostNcDestroy() { deleteLater(); }
+
+void CDIALOG_IMAGEDISP::showEvent(QShowEvent* event) {
+    ui::Dialog::showEvent(event);
+    FocusItem(id::kAddress);
+}
+
+void CDIALOG_IMAGEDISP::hideEvent(QHideEvent* event) {
+    ui::Dialog::hideEvent(event);
+    FocusItem(id::kAddress);
+}
+
+// ---- Commands -------------------------------------------------------------------------------
+
+void CDIALOG_IMAGEDISP::OnCommand(int controlId, ui::Notification code) {
+    for (const CommandRoute& route : kCommandRoutes) {
+        if (route.id == controlId && route.code == code) {
+            (this->*route.handler)();
+            return;
+        }
+    }
+    ui::Dialog::OnCommand(controlId, code);
+}
+
+void CDIALOG_IMAGEDISP::OnTimer(int timerId) {
+    if (timerId != kRefreshTimer) {
+        ui::Dialog::OnTimer(timerId);
+        return;
+    }
+    ControlsToModel();
+    model_.Tick();
+    ModelToControls();
+}
+
+void CDIALOG_IMAGEDISP::OnShowAddress() {
+    ControlsToModel();
+    model_.GoToAddress();
+    ModelToControls();
+}
+
+void CDIALOG_IMAGEDISP::OnPageBack() {
+    ControlsToModel();
+    model_.PageBack();
+    ModelToControls();
+}
+
+void CDIALOG_IMAGEDISP::OnPageForward() {
+    ControlsToModel();
+    model_.PageForward();
+    ModelToControls();
+}
+
+void CDIALOG_IMAGEDISP::OnSetValue() {
+    ControlsToModel();
+    const std::string refusal = model_.SetSelectedByte();
+    ModelToControls();
+    if (!refusal.empty()) console::ShowRefusal(refusal, this);
+}
+
+// A memory that cannot be shown is not taken: the list goes back to the memory shown.
+void CDIALOG_IMAGEDISP::OnSourceMemory() {
+    ControlsToModel();
+    if (!model_.SelectSourceMemory(console::SelectedText(Combo(id::kSourceMemory)))) {
+        console::SelectEntry(Combo(id::kSourceMemory), model_.SourceName);
+    }
+    ModelToControls();
+}
+
+void CDIALOG_IMAGEDISP::OnTargetMemory() {
+    model_.SelectTargetMemory(console::SelectedText(Combo(id::kTargetMemory)));
+    ModelToControls();
+}
+
+void CDIALOG_IMAGEDISP::OnTransfer() {
+    ControlsToModel();
+    const console::Checked<console::TransferPlan> plan =
+        model_.PlanTransfer(console::SelectedText(Combo(id::kTargetMemory)));
+    ModelToControlsWithMemories();
+    if (!plan.Value) {
+        console::ShowRefusal(plan.Message, this);
+        return;
+    }
+    if (ui::MessageBox(plan.Value->Question, ui::MessageButtons::YesNo, ui::MessageIcon::Default,
+                       this) == ui::kIdYes) {
+        model_.Transfer(*plan.Value);
+    }
+}
+
+void CDIALOG_IMAGEDISP::OnAddressFocus() {
+    model_.AddressFocus(true);
+    EnableItem(id::kShowAddress);
+}
+
+void CDIALOG_IMAGEDISP::OnAddressKillFocus() {
+    ControlsToModel();
+    model_.AddressFocus(false);
+}
+
+void CDIALOG_IMAGEDISP::OnValueFocus() { model_.ValueFocus(true); }
+
+void CDIALOG_IMAGEDISP::OnValueKillFocus() {
+    ControlsToModel();
+    model_.ValueFocus(false);
+}
+
+void CDIALOG_IMAGEDISP::OnCellDoubleClicked(int row, int column) {
+    if (model_.PickCell(row, column)) ShowGrid();
+}
+
+void CDIALOG_IMAGEDISP::OnBinaryDump() {
+    ControlsToModel();
+    CDIALOG_BINARYDUMPDlg dialog(
+        model_.SourceName, ItemText(id::kSourceBase), ItemText(id::kSourceSizeHex),
+        console::InitialMemoryDumpSettings(model_.PageStart, model_.SourceSize));
+    if (dialog.DoModal(this) != ui::kIdOk) return;
+    const std::span<const std::uint8_t> view(model_.SourceBase, model_.SourceSize);
+    if (console::WriteMemoryDumpList(iniFile_.SiteFolder, model_.SourceName, view,
+                                     dialog.Settings(), platform::Now())) {
+        console::ShowMemoryDumpList(iniFile_.TextViewer);
+    }
+}
+
+void CDIALOG_IMAGEDISP::OnDumpList() {
+    if (!console::OpenRowDumpList(iniFile_.SiteFolder)) return;
+    if (WriteMonitorRows) WriteMonitorRows();
+    console::ShowRowDumpList();
+}
+
+void CDIALOG_IMAGEDISP::OnSiteFolder() { console::ShowSiteImageFolder(iniFile_.SiteFolder); }

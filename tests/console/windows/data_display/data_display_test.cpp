@@ -1,0 +1,341 @@
+// The data display over real shared memories, offscreen with its real widgets:
+// the grid after a tick, paging, picking and setting a byte, the transfer, the
+// memory dump and the csv dump list, expanding, closing and reopening.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "console/engine/dump/dump_engine.h"
+#include "console/windows/data_display/DataDisplay.h"
+#include "console/windows/data_display/DataDisplayTemplate.h"
+#include "console/windows/dialogs/BinaryDumpDlgTemplate.h"
+#include "platform/numbers.h"
+#include "support/file_bytes.h"
+#include "ui/combo_box.h"
+#include "ui/grid_control.h"
+#include "window_fixture.h"
+
+namespace {
+
+namespace id = console::data_display_id;
+using console_test::WindowFixture;
+
+constexpr int kTick = CDIALOG_IMAGEDISP::kRefreshTimer;
+
+std::string Hex(std::uint8_t byte) { return platform::Format("%02X", byte); }
+
+class DataDisplayTest : public ::testing::Test, public WindowFixture {
+  protected:
+    DataDisplayTest() {
+        window = std::make_unique<CDIALOG_IMAGEDISP>(memories.table, ini);
+        window->Create();
+    }
+
+    bool Open(int record, std::uint32_t pageStart = 0) {
+        return window->ShowFor(memories.Label(record), memories.View(record), memories.Size(record),
+                               pageStart, {});
+    }
+    // The focus leaves the address field (for the grid, say): a tick takes the grid's pick.
+    void LeaveAddressField() { window->SendCommand(id::kAddress, ui::Notification::KillFocus); }
+    void Type(int field, const std::string& text) {
+        window->SendCommand(field, ui::Notification::SetFocus);
+        window->SetItemText(field, text);
+    }
+    void TypeAndLeave(int field, const std::string& text) {
+        Type(field, text);
+        window->SendCommand(field, ui::Notification::KillFocus);
+    }
+    std::string Cell(int row, int column) { return window->Grid().GetTextMatrix(row, column); }
+    void DoubleClick(int row, int column) {
+        ui::GridControl& grid = window->Grid();
+        grid.scrollToItem(grid.item(row, column));
+        const QPoint centre = grid.visualItemRect(grid.item(row, column)).center();
+        QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, centre);
+    }
+    // The data cell shown red, as (grid row, grid column); none when there is not exactly one.
+    std::optional<std::pair<int, int>> RedCell() {
+        std::optional<std::pair<int, int>> red;
+        for (int row = 1; row < console::kGridRows; ++row) {
+            for (int column = 1; column < console::kGridColumns; ++column) {
+                if (window->Grid().CellBackColor(row, column) != 0x0000FF) continue;
+                if (red) return std::nullopt;
+                red = std::pair{row, column};
+            }
+        }
+        return red;
+    }
+
+    std::unique_ptr<CDIALOG_IMAGEDISP> window;
+};
+
+TEST_F(DataDisplayTest, ShowsTheMemorysBytesAndFollowsWhatIsWrittenIntoItOnTheNextTick) {
+    ASSERT_TRUE(Open(kSource));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->IsTimerRunning(kTick));
+    const std::uint8_t* bytes = memories.View(kSource);
+    EXPECT_EQ(Cell(0, 1), "0");
+    EXPECT_EQ(Cell(0, 16), "f");
+    EXPECT_EQ(Cell(1, 1), Hex(bytes[0]));
+    EXPECT_EQ(Cell(25, 16), Hex(bytes[399]));
+    EXPECT_EQ(window->ItemText(id::kSourceSizeHex), "0x000003E8");
+    EXPECT_EQ(window->ItemText(id::kSourceSizeDecimal), "      1000");
+    EXPECT_EQ(window->ItemText(id::kSourceDefName), "def_src");
+    EXPECT_EQ(RedCell(), (std::pair{1, 1}));
+
+    // Another process writes into the memory; the display shows it after one tick.
+    memories.View(kSource)[17] = 0xAB;
+    window->OnTimer(kTick);
+    EXPECT_EQ(Cell(2, 2), "AB");
+}
+
+TEST_F(DataDisplayTest, AMemoryShorterThanAPageLeavesTheCellsPastItsEndEmpty) {
+    ASSERT_TRUE(Open(kSmall));
+    EXPECT_EQ(Cell(7, 4), Hex(memories.View(kSmall)[99]));
+    EXPECT_EQ(Cell(7, 5), "");
+    EXPECT_EQ(Cell(25, 16), "");
+    EXPECT_FALSE(window->IsItemEnabled(id::kPageBack));
+    EXPECT_FALSE(window->IsItemEnabled(id::kPageForward));
+}
+
+TEST_F(DataDisplayTest, NeverOpensOnAMemoryWithoutAView) {
+    EXPECT_FALSE(window->ShowFor(memories.Label(kSource), nullptr, 1000, 0, {}));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->IsTimerRunning(kTick));
+}
+
+struct PagingCase {
+    const char* name;
+    const char* typed;
+    int button;
+    std::uint32_t expectedPage;
+};
+
+void PrintTo(const PagingCase& c, std::ostream* out) { *out << c.name; }
+
+class DataDisplayPagingTest : public DataDisplayTest,
+                              public ::testing::WithParamInterface<PagingCase> {};
+
+// The 1000-byte memory opened at 0x100; the offset typed into the address field.
+TEST_P(DataDisplayPagingTest, ShowsThePageTheTypedOffsetAndTheButtonGive) {
+    const PagingCase& c = GetParam();
+    ASSERT_TRUE(Open(kSource, 0x100));
+    Type(id::kAddress, c.typed);
+    window->SendCommand(c.button);
+    LeaveAddressField();
+    window->OnTimer(kTick);
+
+    const std::uint8_t* bytes = memories.View(kSource);
+    EXPECT_EQ(Cell(1, 1), Hex(bytes[c.expectedPage]));
+    EXPECT_EQ(window->ItemText(id::kAddress), platform::Format("0x%08X", c.expectedPage));
+    EXPECT_EQ(window->IsItemEnabled(id::kPageBack), c.expectedPage > 0);
+    EXPECT_EQ(window->IsItemEnabled(id::kPageForward), c.expectedPage + 400 < 1000);
+    EXPECT_EQ(RedCell(), (std::pair{1, 1}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, DataDisplayPagingTest,
+    ::testing::Values(PagingCase{"ForwardStopsAtTheLastFullPage", "0x1F0", id::kPageForward, 600},
+                      PagingCase{"BackStopsAtTheStart", "100", id::kPageBack, 0},
+                      PagingCase{"GoToAnOffset", "0x80", id::kShowAddress, 0x80},
+                      PagingCase{"GoToTheSizeDoesNothing", "1000", id::kShowAddress, 0x100},
+                      PagingCase{"ForwardFromBeyondTheEndDoesNothing", "5000", id::kPageForward,
+                                 0x100}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(DataDisplayTest, ADoubleClickedByteIsSelectedOnTheNextTickAndATypedValueIsWrittenIntoIt) {
+    ASSERT_TRUE(Open(kSource, 0x100));
+    LeaveAddressField();
+    DoubleClick(3, 5);  // data row 2, column 4: offset 0x124
+    EXPECT_EQ(RedCell(), (std::pair{3, 5}));
+    window->OnTimer(kTick);
+    EXPECT_EQ(window->ItemText(id::kSelectedOffset), "0x00000124  ( 292 )");
+    EXPECT_EQ(window->ItemText(id::kSelectedColumn), "0x04");
+    EXPECT_EQ(window->ItemText(id::kValue), "0x" + Hex(memories.View(kSource)[0x124]));
+
+    TypeAndLeave(id::kValue, "0x1FF");
+    window->SendCommand(id::kSetValue);
+    EXPECT_EQ(memories.View(kSource)[0x124], 0xFF);
+    window->OnTimer(kTick);
+    EXPECT_EQ(Cell(3, 5), "FF");
+    EXPECT_TRUE(modal.texts.empty());
+}
+
+TEST_F(DataDisplayTest, AValueWithoutItsHexadecimalPrefixIsRefusedAndNothingIsWritten) {
+    ASSERT_TRUE(Open(kSource));
+    const std::uint8_t before = memories.View(kSource)[0];
+    TypeAndLeave(id::kValue, "FF");
+    window->SendCommand(id::kSetValue);
+    EXPECT_EQ(memories.View(kSource)[0], before);
+    ASSERT_EQ(modal.texts.size(), 1u);
+    EXPECT_NE(modal.texts[0].find("FF"), std::string::npos) << modal.texts[0];
+}
+
+struct PickCase {
+    const char* name;
+    int record;
+    int row;
+    int column;
+};
+
+void PrintTo(const PickCase& c, std::ostream* out) { *out << c.name; }
+
+class DataDisplayPickTest : public DataDisplayTest,
+                            public ::testing::WithParamInterface<PickCase> {};
+
+TEST_P(DataDisplayPickTest, ADoubleClickOutsideTheBytesPicksNothing) {
+    const PickCase& c = GetParam();
+    ASSERT_TRUE(Open(c.record));
+    LeaveAddressField();
+    DoubleClick(c.row, c.column);
+    window->OnTimer(kTick);
+    EXPECT_EQ(RedCell(), (std::pair{1, 1}));
+    EXPECT_EQ(window->ItemText(id::kSelectedOffset), "0x00000000  ( 0 )");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, DataDisplayPickTest,
+                         ::testing::Values(PickCase{"HeaderRow", WindowFixture::kSource, 0, 3},
+                                           PickCase{"AddressColumn", WindowFixture::kSource, 4, 0},
+                                           PickCase{"PastTheEnd", WindowFixture::kSmall, 7, 5}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+struct TransferCase {
+    const char* name;
+    const char* targetOffset;
+    bool answer;
+    bool copied;
+    const char* message;  // the start of the box's text
+};
+
+void PrintTo(const TransferCase& c, std::ostream* out) { *out << c.name; }
+
+class DataDisplayTransferTest : public DataDisplayTest,
+                                public ::testing::WithParamInterface<TransferCase> {};
+
+// From the last page of the 1000-byte memory (600) into the 0x400-byte memory: 400 bytes, up to
+// the end of the source.
+TEST_P(DataDisplayTransferTest, CopiesFromTheFirstShownByteOnlyWhenConfirmed) {
+    const TransferCase& c = GetParam();
+    ASSERT_TRUE(Open(kSource, 600));
+    window->SendCommand(id::kExpand);
+    window->Item<ui::ComboBox>(id::kTargetMemory)->SetCurSel(kTarget);
+    window->SendCommand(id::kTargetMemory, ui::Notification::SelectionChanged);
+    EXPECT_EQ(window->ItemText(id::kTargetDefName), "def_dst");
+    window->SetItemText(id::kTargetOffset, c.targetOffset);
+    modal.answers.push_back(c.answer);
+    const std::string targetBefore = memories.Bytes(kTarget);
+
+    window->SendCommand(id::kTransfer);
+
+    ASSERT_EQ(modal.texts.size(), 1u);
+    EXPECT_EQ(modal.texts[0].rfind(c.message, 0), 0u) << modal.texts[0];
+    std::string expected = targetBefore;
+    if (c.copied) expected.replace(0x80, 400, memories.Bytes(kSource).substr(600));
+    EXPECT_EQ(memories.Bytes(kTarget), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, DataDisplayTransferTest,
+    ::testing::Values(TransferCase{"Yes", "0x80", true, true, "転送元共有メモリ=def_src"},
+                      TransferCase{"No", "0x80", false, false, "転送元共有メモリ=def_src"},
+                      TransferCase{"OffsetBeyondTheTarget", "0x400", true, false,
+                                   "転送先の相対アドレス(1024)は\n転送先の共有メモリサイズ(1024)"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(DataDisplayTest, TheTransferPartIsUsableOnlyWhileExpanded) {
+    const int collapsed = window->height();
+    EXPECT_FALSE(window->IsItemEnabled(id::kTransfer));
+    window->SendCommand(id::kExpand);
+    EXPECT_GT(window->height(), collapsed);
+    EXPECT_TRUE(window->IsItemEnabled(id::kTransfer));
+    EXPECT_EQ(window->ItemText(id::kExpand), "<<転写機能　縮小(&E)");
+    window->SendCommand(id::kExpand);
+    EXPECT_EQ(window->height(), collapsed);
+    EXPECT_FALSE(window->IsItemEnabled(id::kTransfer));
+}
+
+TEST_F(DataDisplayTest, WithoutMemoryCopyTheExpandButtonIsHidden) {
+    ini.ExtMemoryCopy = 0;
+    CDIALOG_IMAGEDISP plain(memories.table, ini);
+    plain.Create();
+    EXPECT_FALSE(plain.IsItemShown(id::kExpand));
+    EXPECT_FALSE(plain.IsItemEnabled(id::kTransfer));
+}
+
+struct CloseRoad {
+    const char* name;
+    void (*take)(CDIALOG_IMAGEDISP&);
+};
+
+void PrintTo(const CloseRoad& road, std::ostream* out) { *out << road.name; }
+
+class DataDisplayCloseTest : public DataDisplayTest,
+                             public ::testing::WithParamInterface<CloseRoad> {};
+
+TEST_P(DataDisplayCloseTest, HidesTheWindowAndTheNextOpeningStartsOnThePagesFirstByte) {
+    ASSERT_TRUE(Open(kSource, 0x100));
+    LeaveAddressField();
+    DoubleClick(3, 5);
+    window->OnTimer(kTick);
+
+    GetParam().take(*window);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(window->IsTimerRunning(kTick));
+
+    ASSERT_TRUE(Open(kSource, 0x40));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->ItemText(id::kSelectedOffset), "0x00000040  ( 64 )");
+    EXPECT_EQ(window->ItemText(id::kAddress), "0x00000040");
+    EXPECT_EQ(RedCell(), (std::pair{1, 1}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, DataDisplayCloseTest,
+    ::testing::Values(CloseRoad{"CloseButton",
+                                [](CDIALOG_IMAGEDISP& w) { w.SendCommand(id::kClose); }},
+                      CloseRoad{"CloseBox", [](CDIALOG_IMAGEDISP& w) { w.close(); }},
+                      CloseRoad{"Escape",
+                                [](CDIALOG_IMAGEDISP& w) {
+                                    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape,
+                                                     Qt::NoModifier);
+                                    QApplication::sendEvent(&w, &escape);
+                                }}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(DataDisplayTest, TheMemoryDumpIsWrittenIntoTheBinaryDumpListAndHandedToTheViewer) {
+    ASSERT_TRUE(Open(kSource, 0x100));
+    modal.dialogs.push_back([](ui::Dialog& dialog) {
+        namespace dump = console::memory_dump_id;
+        EXPECT_EQ(dialog.ItemText(dump::kMemoryName), "【001】SRC");
+        EXPECT_EQ(dialog.ItemText(dump::kStartOffset), "0x00000100");
+        dialog.SetItemText(dump::kDumpSize, "0x20");
+        dialog.SendCommand(dump::kOk);
+        return dialog.result();
+    });
+
+    window->SendCommand(id::kBinaryDump);
+
+    const std::string list = site / "log/__ZORVEKBinaryDumpList__.txt";
+    const std::string text = testing_support::ReadFileBytes(list);
+    EXPECT_EQ(text.rfind("***** 共有メモリ名称:【001】SRC", 0), 0u) << text;
+    EXPECT_NE(text.find("【ダンプサイズ指定:0x00000100 , 0x00000020】"), std::string::npos);
+    ASSERT_EQ(modal.texts.size(), 1u);  // the viewer's start failed and named the list
+    EXPECT_NE(modal.texts[0].find("\"" + list + "\""), std::string::npos) << modal.texts[0];
+}
+
+TEST_F(DataDisplayTest, TheDumpListHoldsWhatTheMonitorWroteAndIsOpened) {
+    window->WriteMonitorRows = [] { console::WriteDumpText("row,1\n"); };
+    window->SendCommand(id::kDumpList);
+    const std::string list = site / "log/__ZORVEKDumpList__.csv";
+    EXPECT_EQ(testing_support::ReadFileBytes(list), "row,1\r\n");
+    EXPECT_EQ(opened, std::vector<std::string>{list});
+}
+
+}  // namespace
