@@ -88,9 +88,32 @@ bool CZORVEKApp::InitInstance() {
     DataDisplay = new CDIALOG_IMAGEDISP(MemoryTable, IniFile);
     DataDisplay->Create(MainDialog);
 
+    ConnectWindows();
+
     // Last, so that a site log line written during the steps above is dropped.
     console::InitLog(IniFile);
     return true;
+}
+
+// What one window asks of another goes through these hooks, so that no window
+// needs to know the others' classes.
+void CZORVEKApp::ConnectWindows() {
+    DataDisplay->WriteMonitorRows = [this] {
+        if (MainDialog && MainDialog->Monitor) MainDialog->Monitor->DumpRowsToList();
+    };
+    SystemDialog->ShowDataDisplay = [this](const console::site::CommandResult& request) {
+        if (!DataDisplay || !SystemDialog) return;
+        const QPoint beside = SystemDialog->frameGeometry().topLeft() + QPoint(372, 100);
+        const bool keep = request.Placement == console::site::DisplayPlacement::KeepWhenPlaced;
+        DataDisplay->ShowFor(request.SourceName, request.SourceBase, request.SourceSize, 0,
+                             {beside, false, keep});
+    };
+    SystemDialog->HideDataDisplay = [this] {
+        if (DataDisplay) DataDisplay->hide();
+    };
+    SystemDialog->ReloadMainWindow = [this] {
+        if (MainDialog) MainDialog->TakeOverAllocation();
+    };
 }
 
 int CZORVEKApp::ExitInstance() { return 0; }

@@ -26,6 +26,8 @@ class CZORVEKApp : public console::ApplicationState, public console::WindowSet {
     int ExitInstance();
 
   private:
+    void ConnectWindows();
+
     console::DialogUserInterface userInterface_;
 };
 

@@ -38,6 +38,10 @@ struct SiteMemoryState {
     CVQM_PROG_INIFile::SlotTexts ImagePath;      // configured image, empty = none
     CVQM_PROG_INIFile::SlotTexts ImageDataPath;  // data file last loaded, kNoImageLoaded
     CVQM_PROG_INIFile::SlotTexts ImageName;      // image last loaded by the load dialog
+    // Read position of the image last loaded (mode text, decimal and hexadecimal forms).
+    CVQM_PROG_INIFile::SlotTexts ImagePositionMode;
+    CVQM_PROG_INIFile::SlotTexts ImagePositionDecimal;
+    CVQM_PROG_INIFile::SlotTexts ImagePositionHex;
 };
 
 // Copies the model's per-memory lists of every listed memory into `state` (all pages

@@ -112,6 +112,8 @@ class CZORVEKDlg : public ui::Dialog {
     void SaveSettingsToIni();
     // Brings the window into the state the site describes.
     bool ReloadSiteSettings();
+    // The operation allocation file changed: the window takes the model's lists over again.
+    void TakeOverAllocation();
     // Enables "csv" and "xls" while the page shown exists as a file.
     void EnableCsvXlsButtons();
 
@@ -148,6 +150,20 @@ class CZORVEKDlg : public ui::Dialog {
     // three ticks ago, else the upper half's first row.
     std::uint32_t DataDisplayStartOffset() const;
 
+    // ---- Data display, images and the about box (MainDialogImages.cpp) ----
+    // "バイナリ表示＆設定 ...": the data display opens on the memory selected here.
+    void OnBnClickedBinaryDisplay();
+    // "読込 ...": an image chosen in the load dialog goes into its memory; the window records
+    // it by definition record.
+    void OnBnClickedLoadImage();
+    // "保存 ...": a range of a memory is saved as an image pair.
+    void OnBnClickedSaveImage();
+    // The about box (the window's context menu and F1: there is no system menu here).
+    void OnAbout();
+    void InstallAboutShortcut();
+    // Fields 1666/1667 from the image last loaded into the current memory, in the radix shown.
+    void ShowImagePosition();
+
     // ---- Page files and the site folder ----
     void OnBnClickedPageCsv();
     void OnBnClickedPageXls();
@@ -158,6 +174,7 @@ class CZORVEKDlg : public ui::Dialog {
 
   protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
     // One route of the command table: the ids firstId..lastId with one

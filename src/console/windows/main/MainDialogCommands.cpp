@@ -53,6 +53,13 @@ const CZORVEKDlg::CommandRoute CZORVEKDlg::kCommandRoutes[] = {
      &CZORVEKDlg::Call<&CZORVEKDlg::OnBnClickedPageXls>},
     {id::kSiteFolder, id::kSiteFolder, ui::Notification::Clicked,
      &CZORVEKDlg::Call<&CZORVEKDlg::OnBnClickedSiteFolder>},
+    // Data display and images (MainDialogImages.cpp).
+    {id::kBinaryDisplay, id::kBinaryDisplay, ui::Notification::Clicked,
+     &CZORVEKDlg::Call<&CZORVEKDlg::OnBnClickedBinaryDisplay>},
+    {id::kImageLoad, id::kImageLoad, ui::Notification::Clicked,
+     &CZORVEKDlg::Call<&CZORVEKDlg::OnBnClickedLoadImage>},
+    {id::kImageSave, id::kImageSave, ui::Notification::Clicked,
+     &CZORVEKDlg::Call<&CZORVEKDlg::OnBnClickedSaveImage>},
 };
 
 void CZORVEKDlg::OnCommand(int controlId, ui::Notification code) {

@@ -89,6 +89,7 @@ void CZORVEKDlg::ShowMemorySelection(const monitor::MemorySelection& selection) 
     DefNameText = selection.DefNameText;
     MappingNameText = selection.MappingNameText;
     ImageDataPathText = selection.ImageDataPathText;
+    ShowImagePosition();
 }
 
 // ---- Memory and page ----------------------------------------------------------------------
@@ -290,6 +291,7 @@ void CZORVEKDlg::SetDisplayRadix(int radix) {
     CheckItem(id::kRadixDecimal, DisplayRadix == 10);
     CheckItem(id::kRadixHex, DisplayRadix == 16);
     Monitor->SetDisplayRadix(DisplayRadix);
+    ShowImagePosition();
     ShowMonitor();
     CheckPageButton(Site.SelectedPageIndex[Index(CurrentMemoryListIndex)]);
     MembersToControls();

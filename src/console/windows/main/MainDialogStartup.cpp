@@ -97,6 +97,7 @@ bool CZORVEKDlg::OnInitDialog() {
     ui::Dialog::OnInitDialog();
     Monitor = std::make_unique<console::monitor::Monitor>(State->Memory);
     BindControls();
+    InstallAboutShortcut();
     // The horizontal factor serves both directions.
     DpiScaleX = DpiScaleY = logicalDpiX() / 96.0;
     // The about command is added to the window together with the about box.
@@ -218,6 +219,14 @@ void CZORVEKDlg::ApplyVisibilitySwitches() {
 
 // A clean monitor on the first memory and its selected page, radix and byte order as the model
 // holds them, each memory filled from its start-up image.
+void CZORVEKDlg::TakeOverAllocation() {
+    TakeOverMemoryLists();
+    AllocationFileText = IniFile->InitialFileName;
+    AllocationCommentText = IniFile->InitialComment;
+    MembersToControls();
+    ReloadSiteSettings();
+}
+
 bool CZORVEKDlg::ReloadSiteSettings() {
     Monitor->ResetForReload();
     ShowMonitor();

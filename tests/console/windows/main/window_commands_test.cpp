@@ -1,0 +1,82 @@
+// The main window's commands that lead to the other windows: the data display
+// opens on the memory selected here at the upper half's first row, and the
+// about box is reached from the window's own menu key.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/fixture_installation.h"
+#include "console/windows/data_display/DataDisplay.h"
+#include "console/windows/main/MainDialogTemplate.h"
+#include "ui/combo_box.h"
+
+namespace {
+
+namespace id = console::main_id;
+using console_test::FixtureInstallation;
+using console_test::StartedConsole;
+
+// Records the caption of every modal dialog and cancels it.
+class RecordingDialogs final : public ui::ModalHook {
+  public:
+    RecordingDialogs() { ui::SetModalHook(this); }
+    ~RecordingDialogs() override { ui::SetModalHook(nullptr); }
+    int ShowMessageBox(const ui::MessageBoxRequest& request) override {
+        boxes.push_back(request.text);
+        return ui::kIdOk;
+    }
+    int RunDialog(ui::Dialog& dialog) override {
+        dialogs.push_back(dialog.Caption());
+        return ui::kIdCancel;
+    }
+    std::vector<std::string> boxes;
+    std::vector<std::string> dialogs;
+};
+
+// MEM_A (1,024 bytes) with a page whose first row is at 0x40, and MEM_B without pages.
+void WriteSite(FixtureInstallation& fixture) {
+    fixture.WriteDefinitions(console_test::HeaderWithSwitches(1, "TITLE"),
+                             {fixture.Memory("MEM_A", 1024), fixture.Memory("MEM_B", 64)});
+    fixture.WriteSystemIni({"ZRV_SITENAME=SITE1", "INITIAL_FILENAME=site.ini"});
+    FixtureInstallation::WriteFile(fixture.SiteFolder() / "set" / "a.csv",
+                                   "comment,offset,type,name,initial,comment\r\n"
+                                   "0x40,B,first,0,\r\n"
+                                   "0x41,B,second,0,\r\n");
+    fixture.WriteSiteIni("site.ini",
+                         {"INITIAL_ZRV_NAME_001=MEM_A", "INITIAL_FILE_NAME_001_01=a.csv",
+                          "INITIAL_TITLE_NAME_001_01=A", "INITIAL_ZRV_NAME_002=MEM_B"});
+}
+
+TEST(MainWindowCommands, BinaryDisplayOpensTheSelectedMemoryAtTheFirstRowShown) {
+    FixtureInstallation fixture;
+    WriteSite(fixture);
+    RecordingDialogs dialogs;
+    StartedConsole console;
+    ASSERT_EQ(console.app.StartupState, kStartupClean);
+    CDIALOG_IMAGEDISP& display = *console.app.DataDisplay;
+    ASSERT_FALSE(display.isVisible());
+
+    console.window->SendCommand(id::kBinaryDisplay);
+
+    EXPECT_TRUE(display.isVisible());
+    EXPECT_EQ(display.Model().SourceName, "【001】MEM_A");
+    EXPECT_EQ(display.Model().SourceSize, 1024u);
+    EXPECT_EQ(display.Model().PageStart, 0x40u);
+    EXPECT_TRUE(display.IsTimerRunning(CDIALOG_IMAGEDISP::kRefreshTimer));
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST(MainWindowCommands, AboutBoxIsTheVersionDialog) {
+    FixtureInstallation fixture;
+    WriteSite(fixture);
+    RecordingDialogs dialogs;
+    StartedConsole console;
+
+    console.window->OnAbout();
+
+    ASSERT_EQ(dialogs.dialogs.size(), 1u);
+    EXPECT_EQ(dialogs.dialogs[0], "ZORVEKのﾊﾞｰｼﾞｮﾝ情報");
+}
+
+}  // namespace
