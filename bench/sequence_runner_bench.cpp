@@ -85,7 +85,8 @@ class TimedWindow final : public CDIALOG_SEQTEST_dlg {
         }
         CDIALOG_SEQTEST_dlg::OnTimer(id);
         if (!waiting && Runner().State().Waiting != 0) MeetConditionLater();
-        if (++ticks_ == kTicks) QCoreApplication::quit();
+        // Not quit(): that asks the windows to close, and this one's close box ends the program.
+        if (++ticks_ == kTicks) QCoreApplication::exit(0);
     }
 
   private:

@@ -220,6 +220,8 @@ void Dialog::SetTimer(int id, int milliseconds) {
     QTimer*& timer = timers_[id];
     if (timer == nullptr) {
         timer = new QTimer(this);
+        // Window timers pace test sequences (sleeps, waits): coarse timers may fire 5 % late.
+        timer->setTimerType(Qt::PreciseTimer);
         connect(timer, &QTimer::timeout, this, [this, id] { OnTimer(id); });
     }
     timer->start(std::max(milliseconds, kShortestTimerPeriod));

@@ -177,6 +177,9 @@ TEST_F(SequenceWindowTest, APickedFileRunsToItsEndAgainstTheSharedMemory) {
     EXPECT_EQ(RunButtonsEnabled(), std::vector<bool>(6, false));
     EXPECT_FALSE(Sequence().IsItemShown(id::kStartTop));
     EXPECT_TRUE(Sequence().IsItemShown(id::kStepExecution));
+    // Until a memory is handed over, the statics show the main window's.
+    ASSERT_EQ(console_->app.Memory.CurrentMemorySize, 256u);
+    EXPECT_EQ(Sequence().ItemText(id::kSizeDecimal), "       256");
 
     Main().SendCommand(main_id::kSequence);
     Load("run.csv");
