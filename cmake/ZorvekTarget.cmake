@@ -4,9 +4,14 @@ set(ZORVEK_WARNINGS
     -Wcast-align -Wundef -Wpointer-arith -Wmissing-declarations -Wduplicated-cond
     -Wlogical-op)
 
+option(ZORVEK_UTF8_LITERALS "Keep narrow literals UTF-8 (clang, which knows no other charset)" OFF)
+
 # Options every project target compiles with: CP932 narrow literals and warnings on.
 function(zorvek_target_options target)
-  target_compile_options(${target} PRIVATE -fexec-charset=CP932 ${ZORVEK_WARNINGS})
+  target_compile_options(${target} PRIVATE ${ZORVEK_WARNINGS})
+  if(NOT ZORVEK_UTF8_LITERALS)
+    target_compile_options(${target} PRIVATE -fexec-charset=CP932)
+  endif()
   if(ZORVEK_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
