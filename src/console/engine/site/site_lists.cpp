@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
+#include "service/list_utilities.h"
 #include "service/shared_memory_definitions.h"
 
 namespace console::site {
@@ -75,21 +76,11 @@ std::vector<ListColumn> PageColumns() {
     return {{"釦No.", 50}, {"タイトル名称", 260}, {"ファイル名称", 260}};
 }
 
-std::string FormatFileTime(std::int64_t secondsSinceEpoch) {
-    const platform::LocalDateTime time = platform::ToLocalDateTime(secondsSinceEpoch);
-    return platform::Format("%04d/%02d/%02d %02d:%02d:%02d (%s)", time.year, time.month, time.day,
-                            time.hour, time.minute, time.second,
-                            platform::WeekdayName(time.weekday));
-}
-
 std::vector<ListRow> FileRows(const std::string& folder, const std::string& pattern) {
-    namespace files = platform::files;
     std::vector<ListRow> rows;
-    for (const std::string& name : files::List(folder, pattern, files::Entries::Files)) {
-        const files::Info info = files::GetInfo(folder + "/" + name);
-        if (info.kind == files::Kind::Missing) continue;
-        const auto size = static_cast<std::int32_t>(static_cast<std::uint32_t>(info.size));
-        rows.push_back({{name, std::to_string(size), FormatFileTime(info.modifiedSeconds)}});
+    for (service::FileListRow& file : service::FileListRows(folder, pattern, "")) {
+        rows.push_back(
+            {{std::move(file.Name), std::move(file.SizeText), std::move(file.TimeText)}});
     }
     return rows;
 }

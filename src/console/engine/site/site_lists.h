@@ -47,11 +47,9 @@ std::vector<ListColumn> FileColumns(int nameWidth);
 std::vector<ListColumn> MemoryColumns();
 std::vector<ListColumn> PageColumns();
 
-// A file time as the lists show it: "yyyy/mm/dd hh:mm:ss (曜)" in local time.
-std::string FormatFileTime(std::int64_t secondsSinceEpoch);
-
 // One row per file of `folder` matching `pattern`: name, size (the low 32 bits as a signed
-// number) and modification time. Files whose status cannot be read are left out.
+// number) and modification time (service::FileListRows). Files whose status cannot be read
+// are left out.
 std::vector<ListRow> FileRows(const std::string& folder, const std::string& pattern);
 
 // The row of used definition record `record` (0-based) whose memory is mapped at `view`

@@ -16,6 +16,7 @@
 #include "platform/ini_file.h"
 #include "platform/numbers.h"
 #include "service/launchers.h"
+#include "service/list_utilities.h"
 #include "site_fixture.h"
 
 namespace {
@@ -85,7 +86,7 @@ TEST_F(SiteManagementTest, StartsInTheChangeViewAndEachModeKeepsItsKindChoice) {
     EXPECT_EQ(row[1], std::to_string(fs::file_size(OnDisk(SiteIni("a.ini")))));
     {
         const ZoneGuard tokyo("Asia/Tokyo");
-        EXPECT_EQ(console::site::FormatFileTime(86400 * 365), "1971/01/01 09:00:00 (金)");
+        EXPECT_EQ(service::FormatFileTime(86400 * 365), "1971/01/01 09:00:00 (金)");
     }
     EXPECT_FALSE(engine_.CurrentView().Buttons[3].Enabled);
 
