@@ -139,6 +139,18 @@ class ScratchFolder {
 // Prints the title of a benchmark.
 inline void PrintTitle(const std::string& title) { std::printf("\n== %s\n", title.c_str()); }
 
+// One time per tick: judged against "under goalMilliseconds", or shown for comparison only.
+inline void PrintTick(const char* what, double milliseconds, double goalMilliseconds, bool judged) {
+    std::printf("  %-48s %8.4f ms", what, milliseconds);
+    if (judged) {
+        std::printf("   [goal: under %.0f ms: %s]", goalMilliseconds,
+                    milliseconds < goalMilliseconds ? "met" : "NOT met");
+    } else {
+        std::printf("   (for comparison)");
+    }
+    std::printf("\n");
+}
+
 // Prints one figure: "  <what>  <best> s  (processor <best> s; <n> runs <best> .. <worst> s)".
 inline void PrintFigure(const std::string& what, const Figure& figure) {
     std::printf("  %-30s %8.3f s   (processor %.3f s; %zu runs, %.3f .. %.3f s)\n", what.c_str(),

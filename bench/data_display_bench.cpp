@@ -154,14 +154,7 @@ double MillisecondsPerTick(std::uint8_t* view, bool change, Tick&& tick) {
 }
 
 void PrintTick(const char* what, double milliseconds, bool judged) {
-    std::printf("  %-48s %8.4f ms", what, milliseconds);
-    if (judged) {
-        std::printf("   [goal: under %.0f ms: %s]", kTickGoalMilliseconds,
-                    milliseconds < kTickGoalMilliseconds ? "met" : "NOT met");
-    } else {
-        std::printf("   (for comparison)");
-    }
-    std::printf("\n");
+    bench::PrintTick(what, milliseconds, kTickGoalMilliseconds, judged);
 }
 
 bool MeasureGrid(BenchMemories& memories, const CVQM_PROG_INIFile& ini) {

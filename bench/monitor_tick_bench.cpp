@@ -203,14 +203,7 @@ double MillisecondsPerTick(std::uint8_t* view, bool change, Tick&& tick) {
 // A tick is judged against the goal; the tick followed by Qt's repaint of what it changed is
 // shown beside it for comparison (the repaint runs after the handler, in the event loop).
 void PrintTick(const char* what, double milliseconds, bool judged) {
-    std::printf("  %-46s %8.4f ms", what, milliseconds);
-    if (judged) {
-        std::printf("   [goal: under %.0f ms: %s]", kTickGoalMilliseconds,
-                    milliseconds < kTickGoalMilliseconds ? "met" : "NOT met");
-    } else {
-        std::printf("   (for comparison)");
-    }
-    std::printf("\n");
+    bench::PrintTick(what, milliseconds, kTickGoalMilliseconds, judged);
 }
 
 // utime + stime of a process, in seconds.
