@@ -13,6 +13,7 @@
 
 #include "recording_dialog.h"
 #include "ui/modal_hook.h"
+#include "ui/scripted_hook.h"
 #include "ui/text.h"
 
 namespace {
@@ -20,18 +21,7 @@ namespace {
 using ui::MessageButtons;
 using ui::MessageIcon;
 
-class ScriptedHook : public ui::ModalHook {
-  public:
-    int ShowMessageBox(const ui::MessageBoxRequest& request) override {
-        boxes.push_back(request);
-        return answer;
-    }
-    int RunDialog(ui::Dialog& dialog) override { return script(dialog); }
-
-    std::vector<ui::MessageBoxRequest> boxes;
-    int answer = ui::kIdOk;
-    std::function<int(ui::Dialog&)> script;
-};
+using ui_test::ScriptedHook;
 
 class ModalTest : public ::testing::Test {
   protected:

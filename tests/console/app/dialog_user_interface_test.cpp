@@ -10,23 +10,14 @@
 #include "service/user_interface.h"
 #include "ui/dialog_template.h"
 #include "ui/modal_hook.h"
+#include "ui/scripted_hook.h"
 
 namespace {
 
 using ui::MessageButtons;
 using ui::MessageIcon;
 
-class ScriptedHook : public ui::ModalHook {
-  public:
-    int ShowMessageBox(const ui::MessageBoxRequest& request) override {
-        boxes.push_back(request);
-        return answer;
-    }
-    int RunDialog(ui::Dialog&) override { return ui::kIdCancel; }
-
-    std::vector<ui::MessageBoxRequest> boxes;
-    int answer = ui::kIdOk;
-};
+using ui_test::ScriptedHook;
 
 class DialogUserInterfaceTest : public ::testing::Test {
   protected:
