@@ -116,15 +116,19 @@ void SequenceRunner::BuildSequenceTree(LoadPurpose purpose) {
     ExecuteStatement();
 }
 
-void SequenceRunner::RestartRun() {
-    pending_ = PendingAction::None;
-    host_.StopTimer(kStepTimer);
+void SequenceRunner::RewindToFirstItem() {
     BlackenNode(state_.CurrentIndex - 1);
     bool wrapped = false;
     state_.CurrentIndex = FindNextItem(0, wrapped);
     host_.ShowItemTitle("");
     HighlightStatement(state_.CurrentIndex);
     ShowProgress();
+}
+
+void SequenceRunner::RestartRun() {
+    pending_ = PendingAction::None;
+    host_.StopTimer(kStepTimer);
+    RewindToFirstItem();
     SetStartCaption(false);
     if (settings_.SequenceExecExpand != 0 && IsStatement(state_.ExpandedItemNode))
         host_.ExpandNode(state_.ExpandedItemNode);

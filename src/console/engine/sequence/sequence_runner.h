@@ -116,6 +116,8 @@ class SequenceRunner {
     bool LoadSequence(LoadPurpose purpose);
     void BuildSequenceTree(LoadPurpose purpose);
     void RestartRun();
+    // Back to the first item: the old line blackened, the first item highlighted, no title.
+    void RewindToFirstItem();
     void ReloadAtEnd();
 
     // Timers.

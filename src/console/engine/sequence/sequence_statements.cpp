@@ -61,12 +61,7 @@ void SequenceRunner::EndOfSequence() {
     } else if (state_.RepeatItem != 0 && IsStatement(state_.ItemStartIndex)) {
         state_.CurrentIndex = state_.ItemStartIndex;
     } else {
-        BlackenNode(state_.CurrentIndex - 1);
-        bool wrapped = false;
-        state_.CurrentIndex = FindNextItem(0, wrapped);
-        host_.ShowItemTitle("");
-        HighlightStatement(state_.CurrentIndex);
-        ShowProgress();
+        RewindToFirstItem();
         // The file is read again at the next tick and the run starts over.
         state_.Stepping = 0;
         pending_ = PendingAction::Reload;
