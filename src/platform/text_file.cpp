@@ -1,6 +1,7 @@
 #include "platform/text_file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -13,31 +14,50 @@ namespace platform {
 
 TextFileWriter::~TextFileWriter() { Close(); }
 
-bool TextFileWriter::Open(const std::string& path, Mode mode, bool flushEachWrite) {
+bool TextFileWriter::Open(const std::string& path, Mode mode, bool flushEachWrite,
+                          files::ReplacingFile::Durability durability) {
     Close();
     if (path.empty()) return false;
-    file_ = std::fopen(files::SystemPath(path).c_str(), mode == Mode::Append ? "ab" : "wb");
+    int descriptor = -1;
+    if (mode == Mode::Append) {
+        descriptor = files::OpenForAppend(path);
+    } else {
+        replacing_ = std::make_unique<files::ReplacingFile>();
+        if (replacing_->Open(path, durability)) descriptor = dup(replacing_->Descriptor());
+    }
+    if (descriptor >= 0) file_ = fdopen(descriptor, mode == Mode::Append ? "ab" : "wb");
+    if (file_ == nullptr) {
+        if (descriptor >= 0) close(descriptor);
+        replacing_.reset();
+        return false;
+    }
     flushEachWrite_ = flushEachWrite;
-    return file_ != nullptr;
+    failed_ = false;
+    return true;
+}
+
+bool TextFileWriter::Track(bool ok) {
+    if (!ok) failed_ = true;
+    return ok;
 }
 
 bool TextFileWriter::Write(std::string_view text) {
     if (file_ == nullptr) return false;
     const bool written = PutTranslated(text);
-    return FlushIfAsked() && written;
+    return Track(FlushIfAsked() && written);
 }
 
 bool TextFileWriter::WriteLine(std::string_view line) {
     if (file_ == nullptr) return false;
     const bool lineWritten = PutTranslated(line);
     const bool endWritten = PutTranslated("\n");
-    return FlushIfAsked() && lineWritten && endWritten;
+    return Track(FlushIfAsked() && lineWritten && endWritten);
 }
 
 bool TextFileWriter::WriteVerbatim(std::string_view text) {
     if (file_ == nullptr) return false;
     const bool written = std::fwrite(text.data(), 1, text.size(), file_) == text.size();
-    return FlushIfAsked() && written;
+    return Track(FlushIfAsked() && written);
 }
 
 bool TextFileWriter::PutTranslated(std::string_view text) {
@@ -75,13 +95,27 @@ bool TextFileWriter::PutTranslated(std::string_view text) {
 
 bool TextFileWriter::FlushIfAsked() { return !flushEachWrite_ || std::fflush(file_) == 0; }
 
-bool TextFileWriter::Flush() { return file_ != nullptr && std::fflush(file_) == 0; }
+bool TextFileWriter::Flush() { return file_ != nullptr && Track(std::fflush(file_) == 0); }
 
 bool TextFileWriter::Close() {
     if (file_ == nullptr) return true;
-    const bool ok = std::fclose(file_) == 0;
+    bool ok = std::fclose(file_) == 0 && !failed_;
     file_ = nullptr;
+    if (replacing_) {
+        if (ok) {
+            ok = replacing_->Commit();
+        } else {
+            replacing_->Abandon();
+        }
+        replacing_.reset();
+    }
     return ok;
+}
+
+void TextFileWriter::Abandon() {
+    if (file_ != nullptr) std::fclose(file_);
+    file_ = nullptr;
+    replacing_.reset();
 }
 
 std::uint64_t TextFileWriter::Size() {

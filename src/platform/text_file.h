@@ -7,16 +7,21 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/replacing_file.h"
+
 namespace platform {
 
-// Writes a text file, turning every LF into CR LF.
+// Writes a text file, turning every LF into CR LF. A file written whole (Truncate) goes to a
+// temporary file beside it and replaces the old file only when Close finds every byte written;
+// a file appended to is never reached through a symbolic link.
 class TextFileWriter {
   public:
-    // Whether Open empties an existing file or appends to it.
+    // Whether the file is written whole, replacing an existing file on Close, or appended to.
     enum class Mode { Truncate, Append };
 
     TextFileWriter() = default;
@@ -24,9 +29,12 @@ class TextFileWriter {
     TextFileWriter(const TextFileWriter&) = delete;
     TextFileWriter& operator=(const TextFileWriter&) = delete;
 
-    // Opens (creating when missing) path; with flushEachWrite every Write and WriteLine reaches
-    // the file before it returns. False when the file cannot be opened.
-    bool Open(const std::string& path, Mode mode, bool flushEachWrite = false);
+    // Opens path for writing (Append: creating it when missing); with flushEachWrite every Write
+    // and WriteLine reaches the file before it returns. False when the file cannot be opened
+    // or path is a symbolic link.
+    bool Open(
+        const std::string& path, Mode mode, bool flushEachWrite = false,
+        files::ReplacingFile::Durability durability = files::ReplacingFile::Durability::Flushed);
     // Writes text, each LF as CR LF; false on a write failure or while closed.
     bool Write(std::string_view text);
     // Writes line followed by CR LF.
@@ -36,8 +44,11 @@ class TextFileWriter {
     bool WriteVerbatim(std::string_view text);
     // Writes out what is buffered; false on failure.
     bool Flush();
-    // Flushes and closes; false when the last bytes could not be written. Safe while closed.
+    // Flushes and closes; a file written whole then replaces the old one. False when any byte
+    // could not be written (the old file then stays as it was). Safe while closed.
     bool Close();
+    // Closes without replacing anything: a file written whole is dropped, the old one stays.
+    void Abandon();
     // True while a file is open.
     bool IsOpen() const { return file_ != nullptr; }
     // Length of the file in bytes including what is buffered, 0 while closed.
@@ -49,8 +60,13 @@ class TextFileWriter {
     // Flushes when every write is to reach the file at once; false on failure.
     bool FlushIfAsked();
 
+    // Notes a failed write, so that Close does not put an incomplete file in place.
+    bool Track(bool ok);
+
     std::FILE* file_ = nullptr;
+    std::unique_ptr<files::ReplacingFile> replacing_;  // set while writing a file whole
     bool flushEachWrite_ = false;
+    bool failed_ = false;
 };
 
 // Reads a text file line by line.

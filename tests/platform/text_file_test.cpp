@@ -84,7 +84,7 @@ TEST(TextFileWriter, FlushEachWriteMakesLinesVisibleAtOnce) {
     TempFolder dir;
     const std::string path = dir / "live.txt";
     TextFileWriter writer;
-    ASSERT_TRUE(writer.Open(path, TextFileWriter::Mode::Truncate, true));
+    ASSERT_TRUE(writer.Open(path, TextFileWriter::Mode::Append, true));
     writer.WriteLine("first");
     EXPECT_EQ(ReadFileBytes(path), "first\r\n");
     writer.Write("part");

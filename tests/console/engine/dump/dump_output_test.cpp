@@ -60,7 +60,7 @@ TEST_F(DumpOutputTest, OpenedListStartsEmptyAndTakesEveryWriteUntilClosed) {
     WriteFileBytes(ListPath(), "old contents\r\n");
     ASSERT_TRUE(console::OpenDumpListFile());
     EXPECT_TRUE(console::WriteDumpText("title %d\n", 1));
-    EXPECT_EQ(ListBytes(), "title 1\r\n");  // flushed at once
+    EXPECT_EQ(ListBytes(), "old contents\r\n");  // replaced whole when closed
     const std::uint8_t byte = 0x41;
     console::HexDumpBlock(&byte, 1, 0);
     console::HexDumpBlock(&byte, 0, 0);
