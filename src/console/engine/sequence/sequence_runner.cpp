@@ -155,6 +155,9 @@ void SequenceRunner::OnStart() {
         RestartRun();
         return;
     }
+    // A sleep cut short by continuing must not wake the run later: its tick
+    // would pass a key or an error stop that the user never continued.
+    StopSleep();
     state_.Stepping = 1;
     if (!startCaptionContinuing_) {
         ReportTestEvent(9, Format(">>> テスト開始 ｼｰｹﾝｽﾌｧｲﾙ【%s】", sequenceFilePath_.c_str()));
