@@ -300,10 +300,13 @@ void SequenceRunner::LoopTimerTick() {
 
 // ---- stopping and going on ----------------------------------------------------
 
+bool SequenceRunner::RunsOn() const {
+    return state_.SkipKey != 0 || state_.RepeatItem != 0 || state_.AutoExecution != 0 ||
+           state_.RepeatAuto != 0;
+}
+
 void SequenceRunner::StopRun(int mode) {
-    const bool runOn = state_.SkipKey != 0 || state_.RepeatItem != 0 || state_.AutoExecution != 0 ||
-                       state_.RepeatAuto != 0;
-    if (mode != 2 && runOn) return;  // the status stays set: the next step passes the statement
+    if (mode != 2 && RunsOn()) return;  // the status stays set: the next step passes the statement
     state_.Stepping = 0;
     EnableRunButtons();
     host_.FocusStartButton();
