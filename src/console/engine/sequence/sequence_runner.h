@@ -124,7 +124,7 @@ class SequenceRunner {
     void StepTimerTick();
     void SleepTimerTick();
     void LoopTimerTick();
-    void TestPendingWait();
+    bool TestPendingWait();
 
     // One step.
     void ExecuteStatement();
