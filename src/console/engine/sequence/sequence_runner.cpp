@@ -155,6 +155,9 @@ void SequenceRunner::OnStart() {
         RestartRun();
         return;
     }
+    // A sleep cut short by continuing must not wake the run later: its tick
+    // would pass a key or an error stop that the user never continued.
+    StopSleep();
     state_.Stepping = 1;
     if (!startCaptionContinuing_) {
         ReportTestEvent(9, Format(">>> テスト開始 ｼｰｹﾝｽﾌｧｲﾙ【%s】", sequenceFilePath_.c_str()));
@@ -264,20 +267,30 @@ void SequenceRunner::StepTimerTick() {
             ReloadAtEnd();
         return;
     }
-    TestPendingWait();
+    if (!TestPendingWait()) return;
     if (state_.Stepping != 0 && state_.BlockRunning == 0) ExecuteStatement();
 }
 
-// A wait the run has passed holds it until its condition is met (or cannot be read).
-void SequenceRunner::TestPendingWait() {
-    const int before = state_.CurrentIndex - 1;
-    if (state_.Waiting == 0 || !IsStatement(before)) return;
-    const service::SeqStatement& statement = statements_[static_cast<std::size_t>(before)];
+// A wait the run has passed holds it until its condition is met. A wait that
+// cannot be read fails as a statement of its own: the error names the wait's
+// line, and the run stops on the wait as on any failed statement (or, when it
+// runs on, passes the wait over at the next step); the statement after the
+// wait then runs as usual. False when the read failed: the tick ends there.
+bool SequenceRunner::TestPendingWait() {
+    const int waitIndex = state_.CurrentIndex - 1;
+    if (state_.Waiting == 0 || !IsStatement(waitIndex)) return true;
+    const service::SeqStatement& statement = statements_[static_cast<std::size_t>(waitIndex)];
     if (statement.Type != service::kStatementWait && statement.Type != service::kStatementWaitAnd)
-        return;
-    if (CompareStatementValue(statement) == 0) return;
+        return true;
+    state_.CurrentIndex = waitIndex;
+    const int result = CompareStatementValue(statement);
+    if (result >= 0) state_.CurrentIndex = waitIndex + 1;
+    if (result == 0) return true;
     if (state_.BlockRunning == 0) state_.Stepping = 1;
     state_.Waiting = 0;
+    if (result > 0) return true;
+    StopRun(state_.SequenceStatus);
+    return false;
 }
 
 void SequenceRunner::SleepTimerTick() {
@@ -297,10 +310,13 @@ void SequenceRunner::LoopTimerTick() {
 
 // ---- stopping and going on ----------------------------------------------------
 
+bool SequenceRunner::RunsOn() const {
+    return state_.SkipKey != 0 || state_.RepeatItem != 0 || state_.AutoExecution != 0 ||
+           state_.RepeatAuto != 0;
+}
+
 void SequenceRunner::StopRun(int mode) {
-    const bool runOn = state_.SkipKey != 0 || state_.RepeatItem != 0 || state_.AutoExecution != 0 ||
-                       state_.RepeatAuto != 0;
-    if (mode != 2 && runOn) return;  // the status stays set: the next step passes the statement
+    if (mode != 2 && RunsOn()) return;  // the status stays set: the next step passes the statement
     state_.Stepping = 0;
     EnableRunButtons();
     host_.FocusStartButton();

@@ -124,7 +124,7 @@ class SequenceRunner {
     void StepTimerTick();
     void SleepTimerTick();
     void LoopTimerTick();
-    void TestPendingWait();
+    bool TestPendingWait();
 
     // One step.
     void ExecuteStatement();
@@ -132,6 +132,7 @@ class SequenceRunner {
     void Dispatch(const service::SeqStatement& statement);
     bool PassOverOnStatus();
     void ClearLeftoverStatus();
+    bool PassOverWhenRunningOn();
     void ExecuteItem();
     void ExecuteKey();
     void ExecuteWait(int index);
@@ -158,6 +159,7 @@ class SequenceRunner {
     void ShowMemoryTexts();
 
     // Stopping and going on.
+    bool RunsOn() const;  // a run-on flag is set: a failed statement does not stop the run
     void StopRun(int mode);
     void StartSleep(int milliseconds);
     void StartWait();

@@ -81,6 +81,15 @@ bool SequenceRunner::PassOverOnStatus() {
 // failed try would otherwise stop them again at every step.
 void SequenceRunner::ClearLeftoverStatus() { state_.SequenceStatus = 0; }
 
+// Memcopy and fexcopy try again when the user continues after their error. A
+// run that goes on by itself passes the failed one over instead: trying again
+// would fail and report the same error at every step. True when passed over.
+bool SequenceRunner::PassOverWhenRunningOn() {
+    if (RunsOn()) return PassOverOnStatus();
+    ClearLeftoverStatus();
+    return false;
+}
+
 void SequenceRunner::Dispatch(const SeqStatement& statement) {
     const int index = state_.CurrentIndex;
     switch (statement.Type) {
@@ -164,12 +173,10 @@ void SequenceRunner::Dispatch(const SeqStatement& statement) {
             if (!PassOverOnStatus()) ExecuteImageSet(statement);
             break;
         case service::kStatementMemCopy:
-            ClearLeftoverStatus();
-            ExecuteMemCopy(statement);
+            if (!PassOverWhenRunningOn()) ExecuteMemCopy(statement);
             break;
         case service::kStatementFexCopy:
-            ClearLeftoverStatus();
-            ExecuteFexCopy(statement);
+            if (!PassOverWhenRunningOn()) ExecuteFexCopy(statement);
             break;
         case service::kStatementUnknown:
             if (!PassOverOnStatus()) ReportStatementError("不正な文：定義を見直してください。");

@@ -45,6 +45,7 @@ constexpr ui::ColorRef kRed = 0x0000FF;
 constexpr ui::ColorRef kBlue = 0xC00000;
 constexpr int kStepTimer = 2011;
 constexpr int kSleepTimer = 2012;
+constexpr int kLoopTimer = 2013;
 // "yyyy/mm/dd  hh:mm:ss.mmm  " in front of every site log line.
 constexpr std::size_t kTimeStampWidth = 26;
 
@@ -244,6 +245,62 @@ TEST_F(SequenceWindowTest, APickedFileRunsToItsEndAgainstTheSharedMemory) {
                   "ｼｰｹﾝｽﾌｧｲﾙ行:[0008]      " + LogText(7),
                   "ｴﾗｰ内容    :[0008]             check文：判定不一致のため以降のcheck文はスキップ",
               }));
+}
+
+// The block's loop timer enables the start button again while a sleep holds
+// the run; continuing there moves on to the key, which the sleep's end must
+// not pass by itself.
+TEST_F(SequenceWindowTest, ContinuingDuringASleepEndsTheSleep) {
+    WriteSequence("sleep.csv", {"item,1,0,0,眠り", "for", "set,0,B,5,", "endfor",
+                                "sleep,4000,,,長い待ち", "key,確認", "set,1,B,1,"});
+    Main().SendCommand(main_id::kSequence);
+    Load("sleep.csv");
+    Sequence().SendCommand(id::kStart);
+    for (int tick = 0; tick < 4; ++tick) Sequence().OnTimer(kStepTimer);
+    ASSERT_EQ(Sequence().Runner().State().BlockRunning, 1);
+    Sequence().OnTimer(kLoopTimer);
+    ASSERT_TRUE(RunUntilHeld());  // the sleep
+    EXPECT_FALSE(Sequence().IsItemEnabled(id::kStart));
+    Sequence().OnTimer(kLoopTimer);
+    ASSERT_TRUE(Sequence().IsItemEnabled(id::kStart));
+
+    Sequence().Item<QAbstractButton>(id::kStart)->click();
+    EXPECT_FALSE(Sequence().IsTimerRunning(kSleepTimer));
+    ASSERT_TRUE(RunUntilHeld());  // the key
+    EXPECT_EQ(Current(), 5);
+    if (Sequence().IsTimerRunning(kSleepTimer)) Sequence().OnTimer(kSleepTimer);
+    for (int tick = 0; tick < 3; ++tick) Sequence().OnTimer(kStepTimer);
+    EXPECT_EQ(Current(), 5);
+    EXPECT_TRUE(IsRed(5));
+    EXPECT_EQ(Peer()[1], 0);
+}
+
+// A wait beyond the memory's end fails on its own line: the run stops there,
+// and continuing runs the statement after it.
+TEST_F(SequenceWindowTest, AWaitThatCannotBeReadStopsOnItsOwnLine) {
+    WriteSequence("wait.csv",
+                  {"item,1,0,0,読めない待ち", "wait,256,B,1,範囲外", "set,0,B,3,", "key,確認"});
+    Main().SendCommand(main_id::kSequence);
+    Load("wait.csv");
+    Sequence().SendCommand(id::kStart);
+    ASSERT_TRUE(RunUntilHeld());  // the wait
+    Sequence().OnTimer(kStepTimer);
+    const std::string error = "set文：アドレスエラーです。定義を見直して下さい。";
+    EXPECT_EQ(Message(), error);
+    EXPECT_EQ(MessageColours(), std::make_pair(kWhite, kRed));
+    EXPECT_TRUE(IsRed(1));
+    EXPECT_EQ(RunButtonsEnabled(), std::vector<bool>(6, true));
+    Sequence().OnTimer(kStepTimer);
+    EXPECT_EQ(Current(), 1);  // stopped
+
+    Sequence().SendCommand(id::kStart);
+    ASSERT_TRUE(RunUntilHeld());  // the key
+    EXPECT_EQ(Current(), 3);
+    EXPECT_EQ(Peer()[0], 3);
+    const std::vector<std::string> log = SiteLog();
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[2], "ｼｰｹﾝｽﾌｧｲﾙ行:[0002]      " + LogText(1));
+    EXPECT_EQ(log[3], "ｴﾗｰ内容    :[0002]             " + error);
 }
 
 TEST_F(SequenceWindowTest, TheMainWindowHandsOverItsMemoryUntilAFileWasLoaded) {
