@@ -44,7 +44,8 @@ class ReplacingFile {
     // Checks once more that the target is no symbolic link and renames the finished temporary
     // over it. False (errno set, the target untouched, the temporary removed) on failure.
     bool Replace();
-    // Drops the temporary file; the target stays as it was. Does nothing while closed.
+    // Drops the temporary file, written or finished; the target stays as it was. Does nothing
+    // when there is none.
     void Abandon();
 
     bool IsOpen() const { return descriptor_ >= 0; }
