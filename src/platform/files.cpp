@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/cp932.h"
 #include "platform/numbers.h"
+#include "platform/replacing_file.h"
 
 namespace platform::files {
 namespace {
@@ -131,6 +132,19 @@ ResolvedPath Resolve(const std::string& path) {
 
 // ---- copying and deleting at the system level ----------------------------------------------
 
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Gives a new copy the source's permissions, less those the umask withholds from new files (the
+// temporary file was made with 0666 less the umask, so its mode tells them).
+bool TakeSourceMode(const ReplacingFile& copy, const struct stat& source) {
+    struct stat made;
+    if (fstat(copy.Descriptor(), &made) != 0) return false;
+    const mode_t withheld = 0666 & ~made.st_mode;
+    return fchmod(copy.Descriptor(), source.st_mode & 0777 & ~withheld) == 0;
+}
+
 bool WriteAll(int descriptor, const char* data, std::size_t count) {
     while (count > 0) {
         const ssize_t written = write(descriptor, data, count);
@@ -144,6 +158,8 @@ bool WriteAll(int descriptor, const char* data, std::size_t count) {
     return true;
 }
 
+// Copies the regular file from to to, through a temporary file beside to: a failed copy leaves
+// an old file at to as it was, and a symbolic link at to is refused, never written through.
 bool CopyFileSys(const std::string& from, const std::string& to) {
     const int source = open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (source < 0) return false;
@@ -153,65 +169,88 @@ bool CopyFileSys(const std::string& from, const std::string& to) {
         return false;
     }
     struct stat targetStatus;
-    if (stat(to.c_str(), &targetStatus) == 0 && targetStatus.st_dev == sourceStatus.st_dev &&
-        targetStatus.st_ino == sourceStatus.st_ino) {
-        close(source);  // copying a file onto itself would empty it
+    const bool replacing = stat(to.c_str(), &targetStatus) == 0;
+    if (replacing && SameFile(targetStatus, sourceStatus)) {
+        close(source);  // a file is not copied onto itself
         return false;
     }
-    const int target =
-        open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, sourceStatus.st_mode & 0777);
-    if (target < 0) {
-        close(source);
-        return false;
-    }
-    bool ok = true;
+    ReplacingFile target;
+    bool ok = target.OpenSystemPath(to) && (replacing || TakeSourceMode(target, sourceStatus));
     char buffer[65536];
-    for (;;) {
+    while (ok) {
         const ssize_t got = read(source, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
             ok = got == 0;
             break;
         }
-        if (!WriteAll(target, buffer, static_cast<std::size_t>(got))) {
-            ok = false;
-            break;
-        }
+        ok = target.Write(buffer, static_cast<std::size_t>(got));
     }
-    const struct timespec times[2] = {sourceStatus.st_atim, sourceStatus.st_mtim};
-    if (ok && futimens(target, times) != 0) ok = false;
-    if (close(target) != 0) ok = false;
     close(source);
-    return ok;
+    const struct timespec times[2] = {sourceStatus.st_atim, sourceStatus.st_mtim};
+    return ok && futimens(target.Descriptor(), times) == 0 && target.Commit();
 }
 
-bool CopyEntrySys(const std::string& from, const std::string& to, const struct stat& skip);
+// Copies the symbolic link from as a link of the same text at to (a move keeps links as links).
+bool CopyLinkSys(const std::string& from, const std::string& to, const struct stat& status) {
+    std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
+    const ssize_t length = readlink(from.c_str(), target.data(), target.size());
+    if (length < 0) return false;
+    target.resize(static_cast<std::size_t>(length));
+    unlink(to.c_str());
+    return symlink(target.c_str(), to.c_str()) == 0;
+}
 
-// Copies the entries of folder from into the existing folder to, never descending into skip.
-bool CopyContentsSys(const std::string& from, const std::string& to, const struct stat& skip) {
+// Makes the folder to, or accepts one that is there already, but never a symbolic link to a
+// folder: the files copied into it would land wherever the link leads.
+bool MakeRealFolderSys(const std::string& to) {
+    if (mkdir(to.c_str(), 0777) == 0) return true;
+    struct stat status;
+    return errno == EEXIST && lstat(to.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// A walk that copies a tree. A copy reads through symbolic links and writes real files and
+// folders, so the copy holds no link that leads outside it; a move into the trash keeps links
+// as links. Folders being copied (outermost first) are not entered again through a link, so a
+// link back up the tree ends the walk there instead of never.
+struct CopyWalk {
+    enum class Links { Follow, Keep } links;
+    struct stat skip;  // the folder copied into: never copied into itself
+    std::vector<struct stat> chain;
+};
+
+bool CopyEntrySys(const std::string& from, const std::string& to, CopyWalk& walk);
+
+// Copies the entries of folder from into the existing folder to.
+bool CopyContentsSys(const std::string& from, const std::string& to, CopyWalk& walk) {
     bool ok = true;
     for (const std::string& name : RawEntries(from)) {
-        if (!CopyEntrySys(Join(from, name), Join(to, name), skip)) ok = false;
+        if (!CopyEntrySys(Join(from, name), Join(to, name), walk)) ok = false;
     }
     return ok;
 }
 
-bool CopyEntrySys(const std::string& from, const std::string& to, const struct stat& skip) {
+bool CopyFolderSys(const std::string& from, const std::string& to, const struct stat& status,
+                   CopyWalk& walk) {
+    if (SameFile(status, walk.skip)) return true;
+    for (const struct stat& outer : walk.chain) {
+        if (SameFile(status, outer)) return false;
+    }
+    if (!MakeRealFolderSys(to)) return false;
+    walk.chain.push_back(status);
+    const bool ok = CopyContentsSys(from, to, walk);
+    walk.chain.pop_back();
+    return ok;
+}
+
+bool CopyEntrySys(const std::string& from, const std::string& to, CopyWalk& walk) {
     struct stat status;
     if (lstat(from.c_str(), &status) != 0) return false;
-    if (S_ISDIR(status.st_mode)) {
-        if (status.st_dev == skip.st_dev && status.st_ino == skip.st_ino) return true;
-        if (mkdir(to.c_str(), 0777) != 0 && !(errno == EEXIST && IsFolderSys(to))) return false;
-        return CopyContentsSys(from, to, skip);
-    }
     if (S_ISLNK(status.st_mode)) {
-        std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
-        const ssize_t length = readlink(from.c_str(), target.data(), target.size());
-        if (length < 0) return false;
-        target.resize(static_cast<std::size_t>(length));
-        unlink(to.c_str());
-        return symlink(target.c_str(), to.c_str()) == 0;
+        if (walk.links == CopyWalk::Links::Keep) return CopyLinkSys(from, to, status);
+        if (stat(from.c_str(), &status) != 0) return false;  // a dangling link holds nothing
     }
+    if (S_ISDIR(status.st_mode)) return CopyFolderSys(from, to, status, walk);
     if (S_ISREG(status.st_mode)) return CopyFileSys(from, to);
     return false;  // devices, pipes and sockets are not copied
 }
@@ -386,10 +425,14 @@ bool CopyFolderContents(const std::string& from, const std::string& to) {
     const std::string target = SystemPath(to);
     if (from.empty() || to.empty() || !IsFolderSys(source)) return false;
     if (!MakeChainSys(target, 0777)) return false;
-    struct stat targetStatus;
-    if (stat(target.c_str(), &targetStatus) != 0) return false;
+    CopyWalk walk{CopyWalk::Links::Follow, {}, {}};
+    walk.chain.resize(1);
     // The target may lie inside the source: never copy it into itself.
-    return CopyContentsSys(source, target, targetStatus);
+    if (!MakeRealFolderSys(target) || stat(target.c_str(), &walk.skip) != 0 ||
+        stat(source.c_str(), &walk.chain.front()) != 0) {
+        return false;
+    }
+    return CopyContentsSys(source, target, walk);
 }
 
 std::string TrashFolder() { return cp932::FromUtf8(TrashFolderSys()); }
@@ -413,8 +456,8 @@ bool MoveToTrash(const std::string& path) {
     if (rename(source.c_str(), target.c_str()) == 0) return true;
     if (errno == EXDEV) {
         // Another file system: copy into the trash, then delete the original.
-        struct stat none {};
-        if (CopyEntrySys(source, target, none)) return DeleteTreeSys(source);
+        CopyWalk move{CopyWalk::Links::Keep, {}, {}};
+        if (CopyEntrySys(source, target, move)) return DeleteTreeSys(source);
         DeleteTreeSys(target);
     }
     unlink(infoPath.c_str());
@@ -484,14 +527,27 @@ OpenResult ExclusiveFile::Open(const std::string& path, OpenMode mode) {
         close(descriptor);
         return OpenResult::Failed;
     }
+    const OpenResult locked = Lock(descriptor);
+    if (locked != OpenResult::Opened) return locked;
+    if (mode == OpenMode::Truncate && ftruncate(descriptor_, 0) != 0) {
+        Close();
+        return OpenResult::Failed;
+    }
+    return OpenResult::Opened;
+}
+
+OpenResult ExclusiveFile::Hold(int descriptor) {
+    Close();
+    const int duplicate = descriptor < 0 ? -1 : fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    if (duplicate < 0) return OpenResult::Failed;
+    return Lock(duplicate);
+}
+
+OpenResult ExclusiveFile::Lock(int descriptor) {
     if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         close(descriptor);
         return error == EWOULDBLOCK ? OpenResult::Locked : OpenResult::Failed;
-    }
-    if (mode == OpenMode::Truncate && ftruncate(descriptor, 0) != 0) {
-        close(descriptor);
-        return OpenResult::Failed;
     }
     descriptor_ = descriptor;
     return OpenResult::Opened;

@@ -102,6 +102,9 @@ class ExclusiveFile {
 
     // Opens path and takes the lock; Locked when another holder has it (the file is untouched).
     OpenResult Open(const std::string& path, OpenMode mode);
+    // Takes the lock on a file this process has open already (a duplicate of `descriptor` is
+    // kept), so that the file stays held after its writer closes it.
+    OpenResult Hold(int descriptor);
     // Releases the lock and closes the file; does nothing when closed.
     void Close();
     // True while the file is open (and locked).
@@ -116,6 +119,9 @@ class ExclusiveFile {
     bool WriteAt(std::uint64_t offset, const void* data, std::size_t count);
 
   private:
+    // Takes the lock on `descriptor`, which this object then owns; closes it on failure.
+    OpenResult Lock(int descriptor);
+
     int descriptor_ = -1;
 };
 

@@ -1,9 +1,5 @@
 #include "platform/ini_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -12,6 +8,7 @@
 
 #include "platform/cp932.h"
 #include "platform/files.h"
+#include "platform/replacing_file.h"
 #include "platform/text_file.h"
 
 namespace platform {
@@ -151,25 +148,12 @@ std::string CutToCapacity(std::string_view text, std::size_t capacity) {
     return std::string(cp932::CutToBytes(text, capacity - 1));
 }
 
+// Writes the file whole through a temporary file beside it, synced before it replaces the old
+// one: a full disk or a crash leaves the old settings whole, never half a file.
 bool WriteWholeFile(const std::string& path, std::string_view content) {
-    int fd =
-        ::open(files::SystemPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        return false;
-    }
-    std::size_t written = 0;
-    while (written < content.size()) {
-        ssize_t count = ::write(fd, content.data() + written, content.size() - written);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            ::close(fd);
-            return false;
-        }
-        written += static_cast<std::size_t>(count);
-    }
-    return ::close(fd) == 0;
+    files::ReplacingFile file;
+    return file.Open(path, files::ReplacingFile::Durability::Synced) &&
+           file.Write(content.data(), content.size()) && file.Commit();
 }
 
 // A file as the readers see it: for the first section of every name, the cleaned value of the

@@ -28,7 +28,9 @@ int ReadProfileInt(const std::string& section, const std::string& key, int defau
 
 // Sets key in section to value: replaces the first matching key line in place, else adds the key
 // at the end of its section, else appends the section; creates the file when missing. Every other
-// byte of the file is kept. False when the file cannot be read or written.
+// byte of the file is kept. The file is written whole beside the old one and replaces it only
+// once it is on the disk. False (errno set) when the file cannot be read or written, or when path
+// is a symbolic link (ELOOP): the old file then stays exactly as it was.
 bool WriteProfileString(const std::string& section, const std::string& key,
                         const std::string& value, const std::string& path);
 

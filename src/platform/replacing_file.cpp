@@ -60,12 +60,21 @@ bool SyncFolder(const std::string& folder) {
 ReplacingFile::~ReplacingFile() { Abandon(); }
 
 bool ReplacingFile::Open(const std::string& path, Durability durability) {
-    Abandon();
     if (path.empty()) {
+        Abandon();
         errno = ENOENT;
         return false;
     }
-    target_ = SystemPath(path);
+    return OpenSystemPath(SystemPath(path), durability);
+}
+
+bool ReplacingFile::OpenSystemPath(const std::string& systemPath, Durability durability) {
+    Abandon();
+    if (systemPath.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    target_ = systemPath;
     if (IsLinkSys(target_)) {
         errno = ELOOP;
         return false;
@@ -98,7 +107,9 @@ bool ReplacingFile::Write(const void* data, std::size_t count) {
     return true;
 }
 
-bool ReplacingFile::Commit() {
+bool ReplacingFile::Commit() { return Finish() && Replace(); }
+
+bool ReplacingFile::Finish() {
     if (descriptor_ < 0) {
         errno = EBADF;
         return false;
@@ -109,19 +120,28 @@ bool ReplacingFile::Commit() {
     }
     if (close(descriptor_) != 0 && failure == 0) failure = errno;
     descriptor_ = -1;
-    // A link planted while the file was being written is refused as well; rename would replace
-    // the link itself, but the user asked for the file the link stood in for.
-    if (failure == 0 && IsLinkSys(target_)) failure = ELOOP;
-    if (failure == 0 && rename(temporary_.c_str(), target_.c_str()) != 0) failure = errno;
-    if (failure != 0) {
-        unlink(temporary_.c_str());
-        temporary_.clear();
-        errno = failure;
+    return failure == 0 || Drop(failure);
+}
+
+bool ReplacingFile::Replace() {
+    if (descriptor_ >= 0 || temporary_.empty()) {
+        errno = EBADF;
         return false;
     }
+    // A link planted while the file was being written is refused as well; rename would replace
+    // the link itself, but the user asked for the file the link stood in for.
+    if (IsLinkSys(target_)) return Drop(ELOOP);
+    if (rename(temporary_.c_str(), target_.c_str()) != 0) return Drop(errno);
     temporary_.clear();
     if (durability_ == Durability::Synced) SyncFolder(FolderOf(target_));
     return true;
+}
+
+bool ReplacingFile::Drop(int failure) {
+    unlink(temporary_.c_str());
+    temporary_.clear();
+    errno = failure;
+    return false;
 }
 
 void ReplacingFile::Abandon() {

@@ -30,14 +30,22 @@ class ReplacingFile {
     // Creates the temporary file beside path (CP932). False, with errno set, when the target
     // is a symbolic link (ELOOP) or the folder cannot take a new file.
     bool Open(const std::string& path, Durability durability = Durability::Flushed);
+    // As Open, for a path already in the system's encoding (UTF-8), as folder walks hold them.
+    bool OpenSystemPath(const std::string& systemPath, Durability durability = Durability::Flushed);
     // Writes all count bytes to the temporary file; false on failure. A failure sticks: the
     // following Commit fails.
     bool Write(const void* data, std::size_t count);
-    // Flushes, checks once more that the target is no symbolic link, and renames the temporary
-    // over the target. False (errno set, the target untouched, the temporary removed) when
-    // anything failed. Closes the writer either way.
+    // Finish, then Replace: the usual end of a file written whole.
     bool Commit();
-    // Drops the temporary file; the target stays as it was. Does nothing while closed.
+    // Flushes (Synced: onto the disk) and closes the temporary file, which stays beside the
+    // target for Replace. False (errno set, the temporary removed) when any byte could not be
+    // written. Files that must change together are all finished before the first is replaced.
+    bool Finish();
+    // Checks once more that the target is no symbolic link and renames the finished temporary
+    // over it. False (errno set, the target untouched, the temporary removed) on failure.
+    bool Replace();
+    // Drops the temporary file, written or finished; the target stays as it was. Does nothing
+    // when there is none.
     void Abandon();
 
     bool IsOpen() const { return descriptor_ >= 0; }
@@ -47,6 +55,9 @@ class ReplacingFile {
     std::size_t Written() const { return written_; }
 
   private:
+    // Removes the temporary file and leaves `failure` in errno; always false.
+    bool Drop(int failure);
+
     std::string target_;     // system path (UTF-8) of the file being replaced
     std::string temporary_;  // system path of the temporary file
     int descriptor_ = -1;

@@ -9,8 +9,11 @@
 #include "platform/clock.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
+#include "platform/replacing_file.h"
 #include "platform/text_file.h"
+#include "service/file_write_messages.h"
 #include "service/message_table.h"
+#include "service/user_interface.h"
 
 namespace service {
 namespace {
@@ -20,21 +23,31 @@ struct Channel {
     const char* backupPath;
     const char* prefix;
     std::unique_ptr<platform::TextFileWriter> stream;
+    bool linkReported = false;  // the user has been told that the log is a symbolic link
 };
 
 // Slot 0 is unused so that the channel number is the index.
 std::array<Channel, 3> channels = {{
-    {nullptr, nullptr, nullptr, nullptr},
-    {"../log/Mirlan_Log.log", "../log/Mirlan_Log.bak", "Mirlan     :", nullptr},
-    {"../log/Oskerd_Log.log", "../log/Oskerd_Log.bak", "Oskerd     :", nullptr},
+    {nullptr, nullptr, nullptr, nullptr, false},
+    {"../log/Mirlan_Log.log", "../log/Mirlan_Log.bak", "Mirlan     :", nullptr, false},
+    {"../log/Oskerd_Log.log", "../log/Oskerd_Log.bak", "Oskerd     :", nullptr, false},
 }};
 
 char messageBuffer[kMessageBufferSize];
+
+// A log that is a symbolic link is never written through (it could lead anywhere); the user is
+// told once, not at every line that is lost.
+void ReportRefusedLink(Channel& channel) {
+    if (channel.linkReported || !platform::files::IsSymbolicLink(channel.logPath)) return;
+    channel.linkReported = true;
+    Ui().ShowMessage(LinkRefusedText(channel.logPath), MessageIcon::Exclamation);
+}
 
 // Opens the channel's log for appending; false when it cannot be opened.
 bool OpenStream(Channel& channel) {
     auto stream = std::make_unique<platform::TextFileWriter>();
     if (!stream->Open(channel.logPath, platform::TextFileWriter::Mode::Append, true)) {
+        ReportRefusedLink(channel);
         return false;
     }
     channel.stream = std::move(stream);
@@ -129,6 +142,7 @@ int WriteDebugLog(int channelNumber, const char* text) {
 void CloseDebugLogs() {
     for (Channel& channel : channels) {
         channel.stream.reset();
+        channel.linkReported = false;
     }
 }
 

@@ -27,9 +27,12 @@ inline constexpr std::size_t kMessageBufferSize = 1024;
 // Appends one line "yyyy/mm/dd hh:mm:ss.mmm <prefix><text>" with CR LF to the channel's
 // log. Returns 0 when written, -1 when the log file cannot be opened (its folder is never
 // created), -2 for a channel other than 1 or 2 (nothing is written). `text` may be null.
+// A log file that is a symbolic link is never written through: the first line refused so
+// shows a message box that names it.
 int WriteDebugLog(int channel, const char* text);
 
-// Closes both channels' files; the next line opens them again (for tests and at exit).
+// Closes both channels' files; the next line opens them again, and a log refused as a
+// symbolic link is reported again (for tests and at exit).
 void CloseDebugLogs();
 
 // The constant text of a message code (1 to 230, 8000 to 8039). Sets *error (when not null)

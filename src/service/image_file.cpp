@@ -1,17 +1,19 @@
 #include "service/image_file.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/cp932.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
+#include "platform/replacing_file.h"
 #include "service/debug_log.h"
+#include "service/file_write_messages.h"
 #include "service/user_interface.h"
 
 namespace service {
@@ -20,6 +22,7 @@ namespace {
 using platform::files::ExclusiveFile;
 using platform::files::OpenMode;
 using platform::files::OpenResult;
+using platform::files::ReplacingFile;
 using Layout = ImageRecordLayout;
 
 // ---- Messages -------------------------------------------------------------
@@ -35,10 +38,11 @@ void ReportReadError(bool quiet, const std::string& path) {
     LogMessage(kReadErrorMessage, path);
 }
 
-// A file error while writing: shown and logged, so the user learns that the
-// image was not saved.
+// A file error while writing: shown and logged, so the user learns that the image was not saved.
+// A file refused because it is a symbolic link is named in the box.
 void ReportWriteError(const std::string& path) {
-    Show(GetMessageByCode(kWriteErrorMessage));
+    Show(platform::files::IsSymbolicLink(path) ? LinkRefusedText(path)
+                                               : GetMessageByCode(kWriteErrorMessage));
     LogMessage(kWriteErrorMessage, path);
 }
 
@@ -50,35 +54,35 @@ void ShowDataFileMissing(const std::string& path) {
     Show(platform::Format("共有メモリイメージファイルがありません。\n(%s)", path.c_str()));
 }
 
-void ShowNoDataToRead(std::int64_t length, std::uint64_t position) {
-    Show(
-        platform::Format("共有メモリイメージファイル読み込み位置にデータがありません。\n\n"
-                         "共有メモリイメージファイルサイズ　　　　　：%lld (byte)\n\n"
-                         "共有メモリイメージファイル読み込み位置：%lld (byte)",
-                         static_cast<long long>(length), static_cast<long long>(position)));
+// Sizes, positions and counts are unsigned and shown so, in their own width: a hostile record
+// must not show a negative size.
+void ShowNoDataToRead(std::uint64_t length, std::uint64_t position) {
+    Show(platform::Format(
+        "共有メモリイメージファイル読み込み位置にデータがありません。\n\n"
+        "共有メモリイメージファイルサイズ　　　　　：%llu (byte)\n\n"
+        "共有メモリイメージファイル読み込み位置：%llu (byte)",
+        static_cast<unsigned long long>(length), static_cast<unsigned long long>(position)));
 }
 
 void ShowShortRead(const ImageRecord& record, std::uint64_t count) {
-    const int range = static_cast<std::int32_t>(record.RangeSize);
-    const int read = static_cast<std::int32_t>(count);
+    const auto read = static_cast<unsigned long long>(count);
     // Without a record size there are no record counts to show.
     if (record.PositionKind == kImageRecordPosition && record.RecordSize != 0) {
-        const int rangeRecords = static_cast<std::int32_t>(record.RangeSize / record.RecordSize);
-        const int readRecords = static_cast<std::int32_t>(count / record.RecordSize);
         Show(platform::Format(
             "共有メモリイメージファイル読み込みサイズが共有メモリサイズより小さいです。\n\n"
             "共有メモリイメージファイル読み込みサイズ分のみ読み込みます。\n\n"
-            "共有メモリ読み込みエリアサイズ　　　　　　：%d (byte) = %d (レコード)\n\n"
-            "共有メモリイメージファイル読み込みサイズ：%d (byte) = %d (レコード)",
-            range, rangeRecords, read, readRecords));
+            "共有メモリ読み込みエリアサイズ　　　　　　：%u (byte) = %u (レコード)\n\n"
+            "共有メモリイメージファイル読み込みサイズ：%llu (byte) = %llu (レコード)",
+            record.RangeSize, record.RangeSize / record.RecordSize, read,
+            read / record.RecordSize));
         return;
     }
     Show(platform::Format(
         "共有メモリイメージファイル読み込みサイズが共有メモリサイズより小さいです。\n\n"
         "共有メモリイメージファイル読み込みサイズ分のみ読み込みます。\n\n"
-        "共有メモリ読み込みエリアサイズ　　　　　　：%d (byte)\n\n"
-        "共有メモリイメージファイル読み込みサイズ：%d (byte)",
-        range, read));
+        "共有メモリ読み込みエリアサイズ　　　　　　：%u (byte)\n\n"
+        "共有メモリイメージファイル読み込みサイズ：%llu (byte)",
+        record.RangeSize, read));
 }
 
 bool AskOverwrite() {
@@ -86,21 +90,21 @@ bool AskOverwrite() {
         "指定した共有イメージファイルは既に存在します。\n上書きしてもいいですか？");
 }
 
-void ShowNoDataToWrite(std::uint64_t position, std::int64_t length) {
-    Show(
-        platform::Format("共有メモリイメージファイル書き込み位置にデータがありません。\n"
-                         "共有メモリイメージファイル書き込み位置：%lld (byte)\n"
-                         "共有メモリイメージファイルサイズ　　　　　：%lld (byte)",
-                         static_cast<long long>(position), static_cast<long long>(length)));
+void ShowNoDataToWrite(std::uint64_t position, std::uint64_t length) {
+    Show(platform::Format(
+        "共有メモリイメージファイル書き込み位置にデータがありません。\n"
+        "共有メモリイメージファイル書き込み位置：%llu (byte)\n"
+        "共有メモリイメージファイルサイズ　　　　　：%llu (byte)",
+        static_cast<unsigned long long>(position), static_cast<unsigned long long>(length)));
 }
 
-void ShowShortWrite(std::int64_t available, std::uint32_t rangeSize) {
+void ShowShortWrite(std::uint64_t available, std::uint32_t rangeSize) {
     Show(platform::Format(
         "共有メモリイメージファイル書き込みサイズが共有メモリサイズより小さいです。\n"
         "共有メモリイメージファイル書き込みサイズのみデータを書き込みます。\n"
-        "共有メモリイメージファイル書き込みサイズ：%d (byte)\n"
-        "共有メモリ書き込みエリアサイズ　　　　　　：%d (byte)",
-        static_cast<std::int32_t>(available), static_cast<std::int32_t>(rangeSize)));
+        "共有メモリイメージファイル書き込みサイズ：%llu (byte)\n"
+        "共有メモリ書き込みエリアサイズ　　　　　　：%u (byte)",
+        static_cast<unsigned long long>(available), rangeSize));
 }
 
 // ---- Record fields ----------------------------------------------------------
@@ -161,73 +165,109 @@ std::int64_t AvailableBytes(std::uint64_t length, std::uint64_t position) {
     return static_cast<std::int64_t>(length - position);
 }
 
-// ---- Management file ----------------------------------------------------------
+// ---- Writing an image pair ----------------------------------------------------------
 
-// Replaces the management file with the first `count` bytes of the record,
-// through a temporary file beside it, while holding the old file's lock.
-ImageWriteResult ReplaceManagementFile(const std::string& path, const ImageRecord& record,
-                                       std::size_t count) {
-    ExclusiveFile current;
-    if (platform::files::Exists(path) &&
-        current.Open(path, OpenMode::ReadWrite) != OpenResult::Opened) {
-        ReportWriteError(path);
-        return ImageWriteResult::FileError;
+// One file of an image pair on its way in. The old file is held without sharing while it is
+// replaced; the new contents go to a temporary file beside it, which is held as well from the
+// moment it is complete until the pair is in place. A program that opens the files without
+// sharing therefore never meets a new management file beside an old data file or the reverse.
+struct StagedFile {
+    explicit StagedFile(std::string filePath) : path(std::move(filePath)) {}
+
+    std::string path;
+    ExclusiveFile old;  // the file being replaced, when there is one
+    ReplacingFile replacement;
+    ExclusiveFile finished;  // the complete temporary file
+};
+
+// Takes the lock of the file being replaced; false (reported) when another program holds it or
+// it cannot be opened. A missing file needs no lock.
+bool HoldOld(StagedFile& file) {
+    if (!platform::files::Exists(file.path) ||
+        file.old.Open(file.path, OpenMode::ReadWrite) == OpenResult::Opened) {
+        return true;
     }
-    const std::string temporary = path + platform::Format(".%d.tmp", static_cast<int>(::getpid()));
-    ImageRecordBytes bytes = EncodeImageRecord(record);
-    ExclusiveFile replacement;
-    bool written = replacement.Open(temporary, OpenMode::Truncate) == OpenResult::Opened &&
-                   replacement.WriteAt(0, bytes.data(), count);
-    replacement.Close();
-    if (!written || !platform::files::Rename(temporary, path)) {
-        platform::files::Delete(temporary);
-        ReportWriteError(path);
-        return ImageWriteResult::FileError;
-    }
-    return ImageWriteResult::Written;
+    ReportWriteError(file.path);
+    return false;
 }
 
-// ---- Data file ----------------------------------------------------------------
+// Ends the temporary file (on the disk) and keeps it held; false when anything failed.
+bool Finish(StagedFile& file) {
+    return file.finished.Hold(file.replacement.Descriptor()) == OpenResult::Opened &&
+           file.replacement.Finish();
+}
+
+// Copies bytes [begin, end) of the old data file into the new one.
+bool CopyOldBytes(const ExclusiveFile& old, std::uint64_t begin, std::uint64_t end,
+                  ReplacingFile& to) {
+    std::vector<std::uint8_t> buffer(std::min<std::uint64_t>(end - begin, 1 << 16));
+    for (std::uint64_t position = begin; position < end;) {
+        const std::size_t wanted = std::min<std::uint64_t>(end - position, buffer.size());
+        const std::int64_t got = old.ReadAt(position, buffer.data(), wanted);
+        if (got <= 0 || !to.Write(buffer.data(), static_cast<std::size_t>(got))) return false;
+        position += static_cast<std::uint64_t>(got);
+    }
+    return true;
+}
 
 bool RangeInside(const ImageRecord& record, std::size_t sourceSize) {
     return record.RelativeAddress <= sourceSize &&
            record.RangeSize <= sourceSize - record.RelativeAddress;
 }
 
-ImageWriteResult WriteImageData(const std::string& managementPath, const std::string& dataPath,
+// Writes the new data file beside the old one: the old file's bytes with the record's range
+// written over them, so bytes before and beyond the range stay as they were.
+ImageWriteResult StageImageData(const std::string& managementPath, StagedFile& data,
                                 std::span<const std::uint8_t> source, ImageRecord& record) {
     if (!RangeInside(record, source.size())) {
-        ReportWriteError(dataPath);
+        ReportWriteError(data.path);
         return ImageWriteResult::FileError;
     }
-    if (platform::files::Exists(dataPath) && !AskOverwrite()) return ImageWriteResult::Declined;
-    ExclusiveFile file;
-    if (file.Open(dataPath, OpenMode::CreateOrOpen) != OpenResult::Opened) {
-        ReportWriteError(dataPath);
-        return ImageWriteResult::FileError;
-    }
+    if (platform::files::Exists(data.path) && !AskOverwrite()) return ImageWriteResult::Declined;
+    if (!HoldOld(data)) return ImageWriteResult::FileError;
     ApplyPositionInName(managementPath, record);
     const std::uint64_t position = ImageDataOffset(record, record.BytePosition);
+    const std::uint64_t length = data.old.Size();  // 0 for a new data file
     std::uint64_t count = record.RangeSize;
     if (IsPositioned(record)) {
         // A positioned write only overwrites bytes the data file already holds.
-        const std::uint64_t length = file.Size();
-        const std::int64_t available = AvailableBytes(length, position);
-        if (available <= 0) {
-            ShowNoDataToWrite(position, static_cast<std::int64_t>(length));
+        if (position >= length) {
+            ShowNoDataToWrite(position, length);
             return ImageWriteResult::NoDataAtPosition;
         }
-        if (static_cast<std::uint64_t>(available) < record.RangeSize) {
-            ShowShortWrite(available, record.RangeSize);
-            count = static_cast<std::uint64_t>(available);
+        if (length - position < record.RangeSize) {
+            ShowShortWrite(length - position, record.RangeSize);
+            count = length - position;
         }
     }
-    if (!file.WriteAt(position, source.data() + record.RelativeAddress, count)) {
-        ReportWriteError(dataPath);
+    const std::uint64_t end = position + count;
+    const bool written = data.replacement.Open(data.path, ReplacingFile::Durability::Synced) &&
+                         CopyOldBytes(data.old, 0, std::min(position, length), data.replacement) &&
+                         data.replacement.Write(source.data() + record.RelativeAddress, count) &&
+                         (end >= length || CopyOldBytes(data.old, end, length, data.replacement)) &&
+                         Finish(data);
+    if (!written) {
+        data.replacement.Abandon();
+        ReportWriteError(data.path);
         return ImageWriteResult::FileError;
     }
     return ImageWriteResult::Written;
 }
+
+// Writes the new management file, the first `count` bytes of the record, beside the old one.
+bool StageRecord(StagedFile& management, const ImageRecord& record, std::size_t count) {
+    if (!HoldOld(management)) return false;
+    const ImageRecordBytes bytes = EncodeImageRecord(record);
+    if (management.replacement.Open(management.path, ReplacingFile::Durability::Synced) &&
+        management.replacement.Write(bytes.data(), count) && Finish(management)) {
+        return true;
+    }
+    management.replacement.Abandon();
+    ReportWriteError(management.path);
+    return false;
+}
+
+// ---- Reading ------------------------------------------------------------------------
 
 // How many bytes a data read takes, before the range and the destination
 // limit it.
@@ -356,7 +396,7 @@ ImageReadResult ReadImageFile(bool quiet, const std::string& dataPath,
     const std::int64_t available = AvailableBytes(length, position);
     std::uint64_t count = ReadCount(available, maxBytes);
     if (available <= 0 || count == 0) {
-        if (!quiet) ShowNoDataToRead(static_cast<std::int64_t>(length), position);
+        if (!quiet) ShowNoDataToRead(length, position);
         return ImageReadResult::NotRead;
     }
     const bool shortRead = count < record.RangeSize;
@@ -374,12 +414,25 @@ ImageReadResult ReadImageFile(bool quiet, const std::string& dataPath,
 ImageWriteResult WriteImageFile(ImageWritePart what, const std::string& managementPath,
                                 const std::string& dataPath, std::span<const std::uint8_t> source,
                                 ImageRecord& record, std::uint32_t recordBytes) {
-    if (what == ImageWritePart::DataAndRecord) {
-        ImageWriteResult result = WriteImageData(managementPath, dataPath, source, record);
-        if (result != ImageWriteResult::Written) return result;
+    const bool withData = what == ImageWritePart::DataAndRecord;
+    StagedFile data(dataPath);
+    if (withData) {
+        const ImageWriteResult staged = StageImageData(managementPath, data, source, record);
+        if (staged != ImageWriteResult::Written) return staged;
     }
+    StagedFile management(managementPath);
     const std::size_t count = std::min<std::size_t>(recordBytes, kImageRecordSize);
-    return ReplaceManagementFile(managementPath, record, count);
+    if (!StageRecord(management, record, count)) return ImageWriteResult::FileError;
+    // Both new files are complete on the disk: the data file goes in first, then its record.
+    if (withData && !data.replacement.Replace()) {
+        ReportWriteError(dataPath);
+        return ImageWriteResult::FileError;
+    }
+    if (!management.replacement.Replace()) {
+        ReportWriteError(managementPath);
+        return ImageWriteResult::FileError;
+    }
+    return ImageWriteResult::Written;
 }
 
 }  // namespace service

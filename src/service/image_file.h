@@ -125,9 +125,18 @@ enum class ImageWriteResult {
 // Writes the image data and then the record (DataAndRecord), or only the
 // record. The data are the record's range of `source`, the memory's view; a
 // positioned write (kinds 1 and 2) only overwrites bytes the data file already
-// holds. The record's first `recordBytes` bytes (at most 256) replace the
-// management file through a temporary file, so a failed write keeps the old
-// one. The position in the management file's name is stored into `record`.
+// holds, and bytes of the old data file outside the range are kept. The
+// record's first `recordBytes` bytes (at most 256) make the management file.
+// The position in the management file's name is stored into `record`.
+//
+// Each file is written whole to a temporary file beside it and synced; only
+// when both are complete does the data file replace the old one, and then the
+// management file, so a failed write (a full disk) leaves both old files
+// exactly as they were. The old files and the new ones are held without
+// sharing until both are in place. Should the management file then fail to
+// replace its old one (it has been made a folder or a link meanwhile), the
+// new data stand under the old record and the failure is reported. A file
+// that is a symbolic link is refused and named.
 ImageWriteResult WriteImageFile(ImageWritePart what, const std::string& managementPath,
                                 const std::string& dataPath, std::span<const std::uint8_t> source,
                                 ImageRecord& record, std::uint32_t recordBytes = kImageRecordSize);

@@ -10,6 +10,7 @@
 #include "platform/cp932.h"
 #include "platform/ini_file.h"
 #include "service/debug_log.h"
+#include "service/file_write_messages.h"
 #include "service/launchers.h"
 #include "service/shared_memory_definitions.h"
 #include "service/shared_memory_table.h"
@@ -111,10 +112,14 @@ int CVQM_PROG_INIFile::Load(int mode, const std::string& name, CSharedMem_Table*
 }
 
 int CVQM_PROG_INIFile::SaveSiteSelection() {
-    if (SiteIniPath != LoadedSiteIniPath) {
-        platform::WriteProfileString(SystemIniSection, "INITIAL_FILENAME", SiteIniFileName,
-                                     SystemIniPath);
-        platform::WriteProfileString(SystemIniSection, "ZRV_SITENAME", SiteName, SystemIniPath);
+    // A failed write leaves the system INI file as it was and is shown; the site name is not
+    // written without the file name it belongs to.
+    if (SiteIniPath != LoadedSiteIniPath &&
+        (!platform::WriteProfileString(SystemIniSection, "INITIAL_FILENAME", SiteIniFileName,
+                                       SystemIniPath) ||
+         !platform::WriteProfileString(SystemIniSection, "ZRV_SITENAME", SiteName,
+                                       SystemIniPath))) {
+        service::ShowNotWritten(SystemIniPath);
     }
     InitialComment = ReadText(SiteIniPath, "SET_INITIAL_COMMENT", "");
     return 0;

@@ -50,7 +50,8 @@ class CVQM_PROG_INIFile {
              std::span<int> selectedPageIndex);
 
     // Writes INITIAL_FILENAME and ZRV_SITENAME into the system INI file when the
-    // site INI path in use differs from the one last read, and reads
+    // site INI path in use differs from the one last read (a failed write is
+    // shown, naming the file, and leaves it as it was), and reads
     // SET_INITIAL_COMMENT again. Always 0.
     int SaveSiteSelection();
 

@@ -13,6 +13,7 @@
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
 #include "support/unique_name.h"
+#include "support/write_limit.h"
 
 namespace {
 
@@ -240,6 +241,55 @@ TEST(Files, CopyFolderContentsIntoItsOwnSubfolderEnds) {
     ASSERT_TRUE(files::CopyFolderContents(dir / "site", dir / "site/backup"));
     EXPECT_EQ(ReadFileBytes(dir / "site/backup/a.txt"), "a");
     EXPECT_FALSE(RawExists(dir / "site/backup/backup"));
+}
+
+TEST(Files, CopiesReadThroughLinksAndWriteOnlyRealFiles) {
+    TempFolder dir;
+    TempFolder outside;
+    WriteFileBytes(outside / "page.csv", "linked page");
+    files::MakeFolderChain(outside / "images");
+    WriteFileBytes(outside / "images/a.bin", "image");
+    files::MakeFolderChain(dir / "from/sub");
+    ASSERT_EQ(symlink((outside / "page.csv").c_str(), (dir / "from/page.csv").c_str()), 0);
+    ASSERT_EQ(symlink((outside / "images").c_str(), (dir / "from/images").c_str()), 0);
+    ASSERT_EQ(symlink("..", (dir / "from/sub/up").c_str()), 0);  // back up the tree
+    ASSERT_EQ(symlink("nowhere", (dir / "from/dangling").c_str()), 0);
+
+    // The loop and the dangling link are not copied; everything else is, as real files.
+    EXPECT_FALSE(files::CopyFolderContents(dir / "from", dir / "to"));
+    struct stat status;
+    ASSERT_EQ(lstat((dir / "to/page.csv").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(ReadFileBytes(dir / "to/page.csv"), "linked page");
+    ASSERT_EQ(lstat((dir / "to/images").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
+    EXPECT_EQ(ReadFileBytes(dir / "to/images/a.bin"), "image");
+    EXPECT_TRUE(RawExists(dir / "to/sub"));
+    EXPECT_FALSE(RawExists(dir / "to/sub/up"));
+    EXPECT_FALSE(RawExists(dir / "to/dangling"));
+
+    // A link where a copy goes is never written through, neither a file nor a folder.
+    WriteFileBytes(outside / "victim", "keep");
+    ASSERT_EQ(symlink((outside / "victim").c_str(), (dir / "file-link").c_str()), 0);
+    EXPECT_FALSE(files::CopyFile(dir / "to/page.csv", dir / "file-link"));
+    files::MakeFolderChain(dir / "into");
+    ASSERT_EQ(symlink(outside.String().c_str(), (dir / "into/images").c_str()), 0);
+    EXPECT_FALSE(files::CopyFolderContents(dir / "to", dir / "into"));
+    EXPECT_EQ(ReadFileBytes(outside / "victim"), "keep");
+    EXPECT_FALSE(RawExists(outside / "a.bin"));
+}
+
+TEST(Files, AFailedCopyLeavesTheOldFileAndNoTemporary) {
+    TempFolder dir;
+    WriteFileBytes(dir / "big", std::string(65536, 'n'));
+    WriteFileBytes(dir / "old", "old contents");
+    {
+        testing_support::WriteLimit disk(4096);
+        EXPECT_FALSE(files::CopyFile(dir / "big", dir / "old"));
+    }
+    EXPECT_EQ(ReadFileBytes(dir / "old"), "old contents");
+    EXPECT_EQ(files::List(dir.String(), "*", Entries::Files),
+              (std::vector<std::string>{"big", "old"}));
 }
 
 // Points the trash at a temporary folder for one test.

@@ -1,13 +1,17 @@
 #include "platform/ini_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
+#include "support/write_limit.h"
 
 namespace {
 
@@ -19,6 +23,14 @@ class IniFileTest : public ::testing::Test {
   protected:
     void WriteFile(const std::string& content) { testing_support::WriteFileBytes(path_, content); }
     std::string ReadFile() { return testing_support::ReadFileBytes(path_); }
+    // Names in the folder: a temporary file left behind shows here.
+    std::vector<std::string> EntryNames() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_.Path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
+    }
 
     testing_support::TempFolder folder_;
     std::string path_ = folder_ / "test.ini";
@@ -183,6 +195,30 @@ TEST_F(IniFileTest, WritingFailsWhereNoFileCanBeReadOrMade) {
     std::filesystem::create_directory(folder_ / "folder.ini");
     EXPECT_FALSE(WriteProfileString("S", "k", "v", folder_ / "folder.ini"));
     EXPECT_TRUE(std::filesystem::is_directory(folder_.Path() / "folder.ini"));
+}
+
+TEST_F(IniFileTest, AFailedWriteLeavesTheOldFileWholeAndNoTemporary) {
+    const std::string before = "[S]\r\nk=old\r\n" + std::string(2000, ';') + "\r\n";
+    WriteFile(before);
+    {
+        testing_support::WriteLimit disk(1024);  // the rewritten file does not fit
+        EXPECT_FALSE(WriteProfileString("S", "k", "new", path_));
+    }
+    EXPECT_EQ(ReadFile(), before);
+    EXPECT_EQ(EntryNames(), std::vector<std::string>{"test.ini"});
+}
+
+TEST_F(IniFileTest, AFileThatIsASymbolicLinkIsReadButNeverWritten) {
+    testing_support::TempFolder outside;
+    const std::string target = outside / "elsewhere.ini";
+    testing_support::WriteFileBytes(target, "[S]\r\nk=linked\r\n");
+    ASSERT_EQ(symlink(target.c_str(), path_.c_str()), 0);
+    EXPECT_EQ(ReadProfileString("S", "k", "", path_), "linked");
+    EXPECT_FALSE(WriteProfileString("S", "k", "new", path_));
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_EQ(testing_support::ReadFileBytes(target), "[S]\r\nk=linked\r\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(path_));
+    EXPECT_EQ(EntryNames(), std::vector<std::string>{"test.ini"});
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "service/fake_user_interface.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
@@ -90,6 +91,21 @@ TEST_F(DebugLogTest, MissingLogFolderIsNotCreatedAndALaterLineTriesAgain) {
     fs::create_directory(install_.LogFolder());
     EXPECT_EQ(WriteDebugLog(kOskerdChannel, "kept"), 0);
     EXPECT_EQ(Oskerd(), std::string(kStamp) + "Oskerd     :kept\r\n");
+}
+
+TEST_F(DebugLogTest, ALogThatIsASymbolicLinkIsNeverWrittenAndNamedOnce) {
+    testing_support::FakeUserInterface ui;
+    testing_support::TempFolder outside;
+    const std::string victim = outside / "victim.txt";
+    WriteFileBytes(victim, "keep");
+    fs::create_symlink(victim, install_.LogFolder() / "Oskerd_Log.log");
+    for (int line = 0; line < 3; ++line) EXPECT_EQ(WriteDebugLog(kOskerdChannel, "lost"), -1);
+    EXPECT_EQ(ReadFileBytes(victim), "keep");
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(
+        ui.shown[0].text,
+        "ファイルがシンボリックリンクのため、書き込みを中止しました。\n(../log/Oskerd_Log.log)");
+    EXPECT_EQ(WriteDebugLog(kMirlanChannel, "kept"), 0);  // the other channel writes on
 }
 
 TEST_F(DebugLogTest, LogLongerThanTheThresholdMovesToTheBackupBeforeTheNextLine) {

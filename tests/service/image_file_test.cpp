@@ -16,6 +16,7 @@
 #include "service/fake_user_interface.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
+#include "support/write_limit.h"
 
 namespace service {
 namespace {
@@ -37,6 +38,11 @@ class ImageFileTest : public ::testing::Test {
     void TearDown() override { CloseDebugLogs(); }
 
     std::string Img(const std::string& name) const { return root_ / ("img/" + name); }
+    // Entries of the img folder: a temporary file left behind shows here.
+    std::ptrdiff_t ImgEntries() const {
+        return std::distance(fs::directory_iterator(root_.Path() / "img"),
+                             fs::directory_iterator());
+    }
 
     static void WriteBytes(const std::string& path, const Bytes& bytes) {
         testing_support::WriteFileBytes(
@@ -558,7 +564,7 @@ TEST_F(ImageFileTest, WriteFailuresAreShownAndKeepTheOldRecord) {
         EXPECT_EQ(DecodeImageRecord(ReadBytes(management)), oldRecord);
     }
 
-    // The management file is held: the data went out, the record did not.
+    // The management file is held: neither file is replaced.
     {
         ui_.shown.clear();
         platform::files::ExclusiveFile holder;
@@ -568,19 +574,97 @@ TEST_F(ImageFileTest, WriteFailuresAreShownAndKeepTheOldRecord) {
         EXPECT_EQ(WriteImageFile(ImageWritePart::DataAndRecord, management, data, memory, record),
                   ImageWriteResult::FileError);
         EXPECT_EQ(Shown(), std::vector<std::string>{kWriteError});
-        EXPECT_EQ(ReadBytes(data), (Bytes{1, 2, 3, 4}));
+        EXPECT_EQ(ReadBytes(data), Bytes(4, 0x55));
         EXPECT_EQ(DecodeImageRecord(ReadBytes(management)), oldRecord);
+    }
+    EXPECT_EQ(ImgEntries(), 2);
+}
+
+TEST_F(ImageFileTest, AFullDiskLeavesBothOldFilesAsTheyWere) {
+    const std::string management = Img("pair.mng");
+    const std::string data = Img("pair.bin");
+    const ImageRecord oldRecord = NewRecord(0, 8);
+    WriteRecord(management, oldRecord);
+    WriteBytes(data, Bytes(8, 0x55));
+    const Bytes memory = Sequence(4096, 1);
+    struct Case {
+        const char* name;
+        std::uint32_t range;
+        rlim_t limit;
+    };
+    const Case cases[] = {
+        {"the data file does not fit", 4096, 1024},
+        {"the data file fits, its management file does not", 100, 200},
+    };
+    for (const Case& c : cases) {
+        ui_.shown.clear();
+        ImageRecord record = NewRecord(0, c.range);
+        ui_.answers = {true};
+        {
+            testing_support::WriteLimit disk(c.limit);
+            EXPECT_EQ(
+                WriteImageFile(ImageWritePart::DataAndRecord, management, data, memory, record),
+                ImageWriteResult::FileError)
+                << c.name;
+        }
+        EXPECT_EQ(Shown(), std::vector<std::string>{kWriteError}) << c.name;
+        EXPECT_EQ(ReadBytes(data), Bytes(8, 0x55)) << c.name;
+        EXPECT_EQ(DecodeImageRecord(ReadBytes(management)), oldRecord) << c.name;
+        EXPECT_EQ(ImgEntries(), 2) << c.name;  // no temporary file is left behind
     }
 
-    // The temporary file cannot be made: the old record stays whole.
-    {
+    // With room the pair is replaced by new files: the old data file is never written in place
+    // (another name for it still reads the old bytes).
+    fs::create_hard_link(data, Img("kept.bin"));
+    ImageRecord record = NewRecord(0, 4);
+    ui_.answers = {true};
+    EXPECT_EQ(WriteImageFile(ImageWritePart::DataAndRecord, management, data, memory, record),
+              ImageWriteResult::Written);
+    EXPECT_EQ(ReadBytes(data), (Bytes{1, 2, 3, 4, 0x55, 0x55, 0x55, 0x55}));
+    EXPECT_EQ(ReadBytes(Img("kept.bin")), Bytes(8, 0x55));
+    EXPECT_EQ(DecodeImageRecord(ReadBytes(management)), record);
+}
+
+TEST_F(ImageFileTest, AFileOfThePairThatIsASymbolicLinkIsRefusedByName) {
+    testing_support::TempFolder outside;
+    const std::string victim = outside / "victim";
+    const std::string management = Img("linked.mng");
+    const std::string data = Img("linked.bin");
+    const Bytes memory = Sequence(8, 1);
+    for (const std::string& link : {data, management}) {
+        fs::remove(data);
+        fs::remove(management);
+        WriteBytes(victim, Bytes(8, 0x55));
+        ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
         ui_.shown.clear();
-        fs::create_directory(management + "." + std::to_string(::getpid()) + ".tmp");
-        EXPECT_EQ(WriteImageFile(ImageWritePart::RecordOnly, management, data, memory, record),
+        ui_.answers = {true};
+        ImageRecord record = NewRecord(0, 8);
+        EXPECT_EQ(WriteImageFile(ImageWritePart::DataAndRecord, management, data, memory, record),
                   ImageWriteResult::FileError);
-        EXPECT_EQ(Shown(), std::vector<std::string>{kWriteError});
-        EXPECT_EQ(DecodeImageRecord(ReadBytes(management)), oldRecord);
+        EXPECT_EQ(Shown(), std::vector<std::string>{
+                               "ファイルがシンボリックリンクのため、書き込みを中止しました。\n(" +
+                               link + ")"});
+        EXPECT_EQ(ReadBytes(victim), Bytes(8, 0x55));
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(ImgEntries(), 1);  // the link alone: the other file of the pair is not made
     }
+    EXPECT_NE(DebugLog().find(kWriteError), std::string::npos);
+}
+
+TEST_F(ImageFileTest, SizesAndPositionsOfAHostileRecordAreShownUnsigned) {
+    const std::string path = Img("data.bin");
+    WriteBytes(path, Sequence(16, 0));
+    ImageRecord record = NewRecord(0, 0xFFFFFFF0u);
+    record.PositionKind = kImageBytePosition;
+    Bytes destination(16, 0);
+    EXPECT_EQ(ReadImageFile(false, path, destination, 0xFFFFFFFE00000001ull, record, 0),
+              ImageReadResult::NotRead);
+    EXPECT_EQ(ReadImageFile(false, path, destination, 0, record, 0), ImageReadResult::Read);
+    ASSERT_EQ(Shown().size(), 2u);
+    EXPECT_NE(Shown()[0].find("読み込み位置：18446744065119617025 (byte)"), std::string::npos);
+    EXPECT_NE(Shown()[1].find("読み込みエリアサイズ　　　　　　：4294967280 (byte)\n"),
+              std::string::npos);
+    EXPECT_NE(Shown()[1].find("読み込みサイズ：16 (byte)"), std::string::npos);
 }
 
 TEST_F(ImageFileTest, RangeOutsideTheMemoryIsRefusedBeforeAnyFileIsTouched) {
@@ -607,9 +691,7 @@ TEST_F(ImageFileTest, RecordOnlyLeavesTheDataFileAndWritesTheGivenBytes) {
     Bytes written = ReadBytes(management);
     ASSERT_EQ(written.size(), 100u);
     EXPECT_EQ(DecodeImageRecord(written).RangeSize, 4u);
-    // No temporary file is left behind.
-    EXPECT_EQ(std::distance(fs::directory_iterator(root_.Path() / "img"), fs::directory_iterator()),
-              2);
+    EXPECT_EQ(ImgEntries(), 2);  // no temporary file is left behind
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "service/ini_model.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "service/shared_memory_table.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
+#include "support/write_limit.h"
 
 namespace {
 
@@ -447,6 +449,38 @@ TEST_F(IniModelTest, SiteSelectionIsWrittenWhenTheSiteIniPathChanged) {
         model_->SaveSiteSelection();
         EXPECT_EQ(ReadSystemKey("ZRV_SITENAME"), "EDITED");
     }
+}
+
+TEST_F(IniModelTest, AFailedSiteSelectionWriteIsShownAndLeavesTheSystemFileWhole) {
+    // A system INI file linked in from elsewhere is read through the link but never written.
+    testing_support::TempFolder outside;
+    const std::string linked = outside / "ZORVEK_SYS.ini";
+    const std::string content =
+        "[ZORVEK_SYS]\r\nINITIAL_FILENAME=a.ini\r\n;" + std::string(4096, '-') + "\r\n";
+    WriteFile(linked, content);
+    ASSERT_EQ(symlink(linked.c_str(), SystemIniPath().c_str()), 0);
+    WriteDefinitions("ZRV", {});
+    ASSERT_EQ(LoadStartup(), 0);
+    model_->SiteName = "NEW";
+    model_->SiteIniFileName = "b.ini";
+    model_->SiteIniPath = SiteFolder("NEW") + "/ini/b.ini";
+    model_->SaveSiteSelection();
+    ASSERT_EQ(ui_.shown.size(), 1u);
+    EXPECT_EQ(ui_.shown[0].text, "ファイルがシンボリックリンクのため、書き込みを中止しました。\n(" +
+                                     SystemIniPath() + ")");
+    EXPECT_EQ(ReadFile(linked), content);
+
+    // A full disk: the file stays as it was, and the user is told.
+    ui_.shown.clear();
+    fs::remove(SystemIniPath());
+    WriteFile(SystemIniPath(), content);
+    {
+        testing_support::WriteLimit disk(1024);
+        model_->SaveSiteSelection();
+    }
+    ASSERT_EQ(ui_.shown.size(), 1u);
+    EXPECT_EQ(ui_.shown[0].text, "ファイルを書き込めませんでした。\n(" + SystemIniPath() + ")");
+    EXPECT_EQ(ReadFile(SystemIniPath()), content);
 }
 
 }  // namespace

@@ -9,8 +9,11 @@
 #include "platform/files.h"
 #include "platform/named_mutex.h"
 #include "platform/numbers.h"
+#include "platform/replacing_file.h"
 #include "platform/text_file.h"
+#include "service/file_write_messages.h"
 #include "service/ini_model.h"
+#include "service/user_interface.h"
 
 namespace console {
 namespace {
@@ -21,6 +24,7 @@ struct SiteLogState {
     std::string backupPath;
     platform::NamedMutex mutex;
     std::string message;
+    bool linkReported = false;  // the user has been told that the log is a symbolic link
 };
 
 SiteLogState& State() {
@@ -55,18 +59,26 @@ bool RollOver(const std::string& logPath, const std::string& backupPath) {
 }
 
 // Appends one line, rolling the log over first when it has reached its limit.
-// A line that cannot be written is lost.
-void AppendLine(const std::string& line) {
+// A line that cannot be written is lost; false then.
+bool AppendLine(const std::string& line) {
     const SiteLogState& state = State();
     platform::TextFileWriter file;
-    if (!file.Open(state.logPath, platform::TextFileWriter::Mode::Append)) return;
+    if (!file.Open(state.logPath, platform::TextFileWriter::Mode::Append)) return false;
     if (file.Size() >= static_cast<std::uint64_t>(kSiteLogRollOverSize)) {
         file.Close();
-        if (!RollOver(state.logPath, state.backupPath)) return;
-        if (!file.Open(state.logPath, platform::TextFileWriter::Mode::Append)) return;
+        if (!RollOver(state.logPath, state.backupPath)) return false;
+        if (!file.Open(state.logPath, platform::TextFileWriter::Mode::Append)) return false;
     }
-    file.Write(line);
-    file.Close();
+    return file.Write(line) && file.Close();
+}
+
+// A log that is a symbolic link is never written through (a link planted in the site would lead
+// the lines anywhere); the user is told once, not at every line that is lost.
+void ReportRefusedLink(SiteLogState& state) {
+    if (state.linkReported || !platform::files::IsSymbolicLink(state.logPath)) return;
+    state.linkReported = true;
+    service::Ui().ShowMessage(service::LinkRefusedText(state.logPath),
+                              service::MessageIcon::Exclamation);
 }
 
 // Holds the log mutex for one line; the lock goes on every road out.
@@ -92,6 +104,7 @@ bool InitLog(const CVQM_PROG_INIFile& iniFile, const std::string& mutexName) {
     state.mutex.Close();
     state.logPath = iniFile.SiteLogFile;
     state.backupPath = iniFile.SiteLogBackupFile;
+    state.linkReported = false;
     return state.mutex.Open(mutexName);
 }
 
@@ -107,9 +120,14 @@ void WriteLog(int lineNumber, const char* label, const char* format, ...) {
     }
     const std::string line = FormatLine(lineNumber, label, state.message);
 
-    MutexLock lock(state.mutex);
-    if (!lock.Held()) return;
-    AppendLine(line);
+    bool written = false;
+    {
+        MutexLock lock(state.mutex);
+        if (!lock.Held()) return;
+        written = AppendLine(line);
+    }
+    // Told outside the lock: the box waits for the user, other consoles' lines need not.
+    if (!written) ReportRefusedLink(state);
 }
 
 void ResetLog() {
@@ -118,6 +136,7 @@ void ResetLog() {
     state.logPath.clear();
     state.backupPath.clear();
     state.message.clear();
+    state.linkReported = false;
 }
 
 }  // namespace console

@@ -35,7 +35,9 @@ bool InitLog(const CVQM_PROG_INIFile& iniFile, const std::string& mutexName = kS
 
 // Appends "yyyy/mm/dd  hh:mm:ss.mmm  label:[nnnn] message" with the message
 // formatted printf-style; a null format repeats the previous message. Too long
-// a line is cut on a character boundary. Reports nothing.
+// a line is cut on a character boundary. A line that cannot be written is lost
+// without a word, except that a log file that is a symbolic link is never
+// written through and the first line refused so shows a box naming it.
 void WriteLog(int lineNumber, const char* label, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 

@@ -9,6 +9,7 @@
 
 #include "platform/clock.h"
 #include "platform/named_mutex.h"
+#include "service/fake_user_interface.h"
 #include "service/ini_model.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
@@ -149,6 +150,23 @@ TEST_F(SiteLogTest, PathsAreTakenOnceAtInitLog) {
     console::WriteLog(1, console::kLabelMessageText, "stays");
     EXPECT_TRUE(fs::exists(LogPath()));
     EXPECT_FALSE(fs::exists(folder_ / "elsewhere.txt"));
+}
+
+TEST_F(SiteLogTest, ALogThatIsASymbolicLinkIsNeverWrittenAndNamedOnce) {
+    testing_support::FakeUserInterface ui;
+    testing_support::TempFolder outside;
+    const std::string victim = outside / "victim.txt";
+    WriteFileBytes(victim, "keep");
+    fs::create_symlink(victim, LogPath());
+    Init();
+    for (int line = 1; line <= 3; ++line) {
+        console::WriteLog(line, console::kLabelMessageText, "%s", "lost");
+    }
+    EXPECT_EQ(ReadFileBytes(victim), "keep");
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text,
+              "ファイルがシンボリックリンクのため、書き込みを中止しました。\n(" + LogPath() + ")");
+    EXPECT_TRUE(MutexIsFree());
 }
 
 }  // namespace

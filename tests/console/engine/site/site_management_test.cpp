@@ -18,6 +18,7 @@
 #include "service/launchers.h"
 #include "service/list_utilities.h"
 #include "site_fixture.h"
+#include "support/write_limit.h"
 
 namespace {
 
@@ -342,6 +343,30 @@ TEST_F(SiteManagementTest, AFailedCopyOrDeleteIsReportedWithItsReason) {
     EXPECT_EQ(shown[1], "サイト【COPY】を削除できませんでした。\nごみ箱（" + Trash() +
                             "）へ移動できませんでした。");
     EXPECT_TRUE(ExistsOnDisk(SitePath("COPY")));
+}
+
+TEST_F(SiteManagementTest, ACopiedSiteHoldsRealFilesAndAFullDiskLeavesNoHalfFile) {
+    // A page linked in from outside the installation becomes a file of the copy.
+    testing_support::TempFolder outside;
+    testing_support::WriteFileBytes(outside / "linked.csv", "linked page");
+    fs::create_symlink(outside / "linked.csv", OnDisk(SitePath("SITE1") + "/set/linked.csv"));
+    WriteOnDisk(SitePath("SITE1") + "/img/big.bin", std::string(65536, 'i'));
+    engine_.ChooseMode(1);
+    host_.siteNames = {"COPY"};
+    ui_.answers = {true};
+    {
+        testing_support::WriteLimit disk(4096);
+        engine_.CopySite({.Upper = 0});
+    }
+    const Names shown = TakeShown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1],
+              "サイト【SITE1】をサイト【COPY】にコピーできませんでした。\n"
+              "コピーできなかったファイルまたはフォルダがあります。");
+    EXPECT_TRUE(fs::is_empty(OnDisk(SitePath("COPY") + "/img")));  // neither half nor temporary
+    const fs::path linked = OnDisk(SitePath("COPY") + "/set/linked.csv");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(linked)));
+    EXPECT_EQ(testing_support::ReadFileBytes(linked), "linked page");
 }
 
 TEST_F(SiteManagementTest, SiteSwitchRecordsTheSelectionAndTheNextStartLoadsTheNewSite) {
