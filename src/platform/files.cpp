@@ -511,12 +511,15 @@ OpenResult ExclusiveFile::Open(const std::string& path, OpenMode mode) {
         case OpenMode::Read:
             flags |= O_RDONLY;
             break;
+        // A file opened for writing is never reached through a link in its last component,
+        // so a link planted in a site cannot lead a write outside the installation.
         case OpenMode::ReadWrite:
-            flags |= O_RDWR;
+            flags |= O_RDWR | O_NOFOLLOW;
             break;
         case OpenMode::CreateOrOpen:
         case OpenMode::Truncate:
-            flags |= O_RDWR | O_CREAT;  // never O_TRUNC: another holder's file stays whole
+            // never O_TRUNC: another holder's file stays whole
+            flags |= O_RDWR | O_CREAT | O_NOFOLLOW;
             break;
     }
     if (path.empty()) return OpenResult::Missing;

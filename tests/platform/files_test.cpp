@@ -434,4 +434,23 @@ TEST(ExclusiveFile, ModesReadWriteAndReportMissingFiles) {
     EXPECT_EQ(file.ReadAt(0, buffer, 1), -1);
 }
 
+TEST(ExclusiveFile, WritesNeverFollowALinkButReadsDo) {
+    TempFolder dir;
+    TempFolder outside;
+    const std::string target = outside / "target.bin";
+    WriteFileBytes(target, "keep");
+    const std::string link = dir / "link.bin";
+    const std::string dangling = dir / "dangling.bin";
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    ASSERT_EQ(symlink((outside / "new.bin").c_str(), dangling.c_str()), 0);
+    ExclusiveFile file;
+    for (const OpenMode mode : {OpenMode::ReadWrite, OpenMode::CreateOrOpen, OpenMode::Truncate}) {
+        EXPECT_EQ(file.Open(link, mode), OpenResult::Failed);
+        EXPECT_EQ(file.Open(dangling, mode), OpenResult::Failed);
+    }
+    EXPECT_EQ(ReadFileBytes(target), "keep");
+    EXPECT_FALSE(std::filesystem::exists(outside / "new.bin"));
+    EXPECT_EQ(file.Open(link, OpenMode::Read), OpenResult::Opened);
+}
+
 }  // namespace
