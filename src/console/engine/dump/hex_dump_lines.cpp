@@ -27,6 +27,8 @@ constexpr std::array<std::uint8_t, kHexDumpLineBytes> kPairOffsets = [] {
 // and two spaces.
 constexpr std::size_t kHexPartWidth = 85;
 constexpr std::size_t kLeadingSpaces = 12;
+static_assert(kHexDumpMaxLineLength ==
+              kLeadingSpaces + 16 + 1 + 16 + 2 + kHexPartWidth + kHexDumpLineBytes + 2);
 
 constexpr char kDigits[] = "0123456789ABCDEF";
 
@@ -132,7 +134,7 @@ void PutFullLine(char* pairs, const std::uint8_t* data) {
 #endif
 
 // The shape of a line before its fields are filled in: spaces, the '-' between the labels, the
-// ':' after them and the line end. Remade only when the label widths change.
+// ':' after them and the line end. Remade only when the label widths or the byte count change.
 class LineTemplate {
   public:
     explicit LineTemplate(std::string_view lineEnd) : lineEnd_(lineEnd.substr(0, 2)) {}
@@ -152,13 +154,13 @@ class LineTemplate {
         }
         return length_;
     }
-    const char* Data() const { return line_.data(); }
+    // Always the room of the longest line: a copy of a fixed size is a few wide moves, where
+    // a copy of the line's own length is a call per line.
+    const std::array<char, kHexDumpMaxLineLength>& Line() const { return line_; }
     std::size_t HexBase() const { return hexBase_; }
 
   private:
-    // Room for two 16-digit labels, a full line and its end.
-    std::array<char, kLeadingSpaces + 16 + 1 + 16 + 2 + kHexPartWidth + kHexDumpLineBytes + 2>
-        line_{};
+    std::array<char, kHexDumpMaxLineLength> line_{};
     std::string_view lineEnd_;
     std::size_t firstWidth_ = 0;
     std::size_t lastWidth_ = 0;
@@ -167,16 +169,15 @@ class LineTemplate {
     std::size_t length_ = 0;
 };
 
-// Appends the line of count (1 to 32) bytes.
-void AppendLine(std::string& text, LineTemplate& shape, const std::uint8_t* data, std::size_t count,
-                std::uint64_t firstLabel, std::uint64_t lastLabel) {
+// Puts the line of count (1 to 32) bytes at line, which has room for the longest line; returns
+// the end of the line.
+char* PutLine(char* line, LineTemplate& shape, const std::uint8_t* data, std::size_t count,
+              std::uint64_t firstLabel, std::uint64_t lastLabel) {
     const std::size_t firstWidth = LabelWidth(firstLabel);
     const std::size_t lastWidth = LabelWidth(lastLabel);
     const std::size_t lineLength = shape.Shape(firstWidth, lastWidth, count);
-    const std::size_t start = text.size();
-    text.append(shape.Data(), lineLength);
+    std::memcpy(line, shape.Line().data(), kHexDumpMaxLineLength);
 
-    char* line = text.data() + start;
     PutHexDigits(line + kLeadingSpaces, firstLabel, firstWidth);
     PutHexDigits(line + kLeadingSpaces + firstWidth + 1, lastLabel, lastWidth);
     char* pairs = line + shape.HexBase();
@@ -185,6 +186,7 @@ void AppendLine(std::string& text, LineTemplate& shape, const std::uint8_t* data
     } else {
         PutBytes(pairs, data, count);
     }
+    return line + lineLength;
 }
 
 }  // namespace
@@ -197,16 +199,26 @@ std::string MakePrintableColumn(const std::uint8_t* source, int lastIndex) {
     return column;
 }
 
-void AppendHexDumpLines(std::string& text, const std::uint8_t* data, std::size_t count,
-                        std::uint64_t firstLabel, std::string_view lineEnd) {
-    if (data == nullptr) return;
+char* PutHexDumpLines(char* out, const std::uint8_t* data, std::size_t count,
+                      std::uint64_t firstLabel, std::string_view lineEnd) {
+    if (data == nullptr) return out;
     LineTemplate shape(lineEnd);
     for (std::size_t index = 0; index < count; index += kHexDumpLineBytes) {
         const std::size_t lineBytes =
             count - index < kHexDumpLineBytes ? count - index : kHexDumpLineBytes;
-        AppendLine(text, shape, data + index, lineBytes, firstLabel + index,
-                   firstLabel + index + lineBytes - 1);
+        out = PutLine(out, shape, data + index, lineBytes, firstLabel + index,
+                      firstLabel + index + lineBytes - 1);
     }
+    return out;
+}
+
+void AppendHexDumpLines(std::string& text, const std::uint8_t* data, std::size_t count,
+                        std::uint64_t firstLabel, std::string_view lineEnd) {
+    if (data == nullptr || count == 0) return;
+    const std::size_t start = text.size();
+    text.resize(start + HexDumpLinesRoom(count));
+    const char* end = PutHexDumpLines(text.data() + start, data, count, firstLabel, lineEnd);
+    text.resize(static_cast<std::size_t>(end - text.data()));
 }
 
 }  // namespace console
