@@ -1,8 +1,9 @@
 // The dump engine on 64 MiB of random bytes against xxd on the same bytes, in the same run: the
-// file dump of a file, and the memory dump of the same bytes in memory into the dump list.
-// hexdump -C -v is shown for comparison. Each program writes its text into a file of the same
-// folder; the runs interleave and the best counts. The goal is judged by processor time (the
-// work itself, which spare cores do not hide), and is the same on a quiet and a busy machine.
+// file dump of a file, and the memory dump of the same bytes in memory into the dump list. Each
+// program writes its text into a new file of the same folder (the output of the run before is
+// removed first, unmeasured: dropping an old file of 300 MB costs as much as writing one); the
+// runs interleave and the best counts. The goal is judged by processor time (the work itself,
+// which spare cores do not hide), and is the same on a quiet and a busy machine.
 
 #include <cstdint>
 #include <cstdio>
@@ -42,6 +43,11 @@ bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
     return static_cast<bool>(out);
 }
 
+void Remove(const std::string& path) {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+
 std::uint64_t SizeOf(const std::string& path) {
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
@@ -64,7 +70,6 @@ int main() {
         return 1;
     }
     const bool haveXxd = bench::HaveProgram("xxd");
-    const bool haveHexdump = bench::HaveProgram("hexdump");
 
     console::FileDumpParameters parameters;
     parameters.DumpMode = 0;
@@ -74,13 +79,14 @@ int main() {
     console::SetBinaryDumpListPath(folder.Path());
     const std::string listPath = console::GetDumpListPath();
     const std::string xxdOutput = folder / "xxd.txt";
-    const std::string hexdumpOutput = folder / "hexdump.txt";
 
-    bench::Figure fileDump, memoryDump, xxd, hexdump;
+    bench::Figure fileDump, memoryDump, xxd;
     bool failed = false;
     for (int run = 0; run < kRuns; ++run) {
+        Remove(parameters.OutputPath);
         fileDump.Add(bench::Measure(
             [&] { failed |= console::DumpFile(parameters) != console::DumpFileResult::Done; }));
+        Remove(listPath);
         memoryDump.Add(bench::Measure([&] {
             failed |= !console::OpenDumpListFile();
             failed |= !console::DumpMemory(false, std::span(bytes), 0, 0,
@@ -88,13 +94,9 @@ int main() {
             console::CloseDumpOutput();
         }));
         if (haveXxd) {
+            Remove(xxdOutput);
             xxd.Add(bench::Measure([&] {
                 failed |= !bench::RunProgram({"xxd", input}, xxdOutput);
-            }));
-        }
-        if (haveHexdump) {
-            hexdump.Add(bench::Measure([&] {
-                failed |= !bench::RunProgram({"hexdump", "-C", "-v", input}, hexdumpOutput);
             }));
         }
     }
@@ -104,9 +106,6 @@ int main() {
     if (haveXxd) {
         bench::PrintFigure(WithMebibytes("xxd", xxdOutput), xxd);
     }
-    if (haveHexdump) {
-        bench::PrintFigure(WithMebibytes("hexdump -C -v", hexdumpOutput), hexdump);
-    }
     if (haveXxd) {
         bench::PrintComparison("file dump", fileDump, "xxd", xxd, kGoalAgainstXxd,
                                bench::JudgedBy::Processor);
@@ -114,9 +113,6 @@ int main() {
                                bench::JudgedBy::Processor);
     } else {
         std::printf("  xxd is not installed: no comparison [goal: NOT met]\n");
-    }
-    if (haveHexdump) {
-        bench::PrintComparison("file dump", fileDump, "hexdump -C -v", hexdump);
     }
     if (failed) {
         std::fprintf(stderr, "a dump failed\n");

@@ -1,5 +1,6 @@
 #include "console/engine/dump/hex_dump_lines.h"
 
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -44,16 +45,18 @@ constexpr std::array<char, 512> kHexPairs = [] {
 
 // Digits of a label: six, or as many more as the value needs.
 std::size_t LabelWidth(std::uint64_t value) {
-    std::size_t width = 6;
-    while (width < 16 && (value >> (4 * width)) != 0) ++width;
-    return width;
+    if ((value >> 24) == 0) return 6;
+    return (64 - static_cast<std::size_t>(std::countl_zero(value)) + 3) / 4;
 }
 
+// Puts the last width digits of value, two at a time.
 void PutHexDigits(char* out, std::uint64_t value, std::size_t width) {
-    for (std::size_t k = width; k-- > 0;) {
-        out[k] = kDigits[value & 15];
-        value >>= 4;
+    char* end = out + width;
+    for (; end - out >= 2; value >>= 8) {
+        end -= 2;
+        std::memcpy(end, &kHexPairs[2 * (value & 0xFF)], 2);
     }
+    if (end != out) *out = kDigits[value & 15];
 }
 
 // Puts the hexadecimal pairs of count bytes from pairs on and their characters behind them.
