@@ -96,6 +96,7 @@ class DumpTextSink::PieceWriter {
             const bool writing = ok_;  // after a failure the rest is not written
             lock.unlock();
             const bool written = !writing || Write(piece);
+            piece.used = 0;
             if (piece.capacity < kPieceSize) piece = NewPiece(kPieceSize);
             lock.lock();
             ok_ = ok_ && written;
@@ -104,11 +105,7 @@ class DumpTextSink::PieceWriter {
         }
     }
 
-    bool Write(Piece& piece) {
-        const bool written = file_.WriteVerbatim({piece.bytes.get(), piece.used});
-        piece.used = 0;
-        return written;
-    }
+    bool Write(const Piece& piece) { return file_.WriteVerbatim({piece.bytes.get(), piece.used}); }
 
     void WriteHere(Piece& piece) {
         if (piece.used > 0 && ok_ && !Write(piece)) ok_ = false;
