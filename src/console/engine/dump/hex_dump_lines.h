@@ -50,13 +50,13 @@ std::string MakePrintableColumn(const std::uint8_t* source, int lastIndex);
 // bytes: LF, or CR LF for text that goes into a file as it is); the first byte is labelled
 // firstLabel and each further byte one more. The last line (also when it is full) has the label
 // of the block's last byte as its second label. Nothing for count 0.
+void AppendHexDumpLines(std::string& text, const std::uint8_t* data, std::size_t count,
+                        std::uint64_t firstLabel, std::string_view lineEnd = "\n");
+
 // As AppendHexDumpLines, straight into memory: puts the lines at out, which has room for
 // HexDumpLinesRoom(count) bytes (bytes past the returned end may be overwritten too), and returns
 // the end of the last line.
 char* PutHexDumpLines(char* out, const std::uint8_t* data, std::size_t count,
                       std::uint64_t firstLabel, std::string_view lineEnd = "\n");
-
-void AppendHexDumpLines(std::string& text, const std::uint8_t* data, std::size_t count,
-                        std::uint64_t firstLabel, std::string_view lineEnd = "\n");
 
 }  // namespace console
