@@ -121,7 +121,7 @@ class DumpTextSink::PieceWriter {
     int made_ = 1;  // the sink's first piece
     bool ending_ = false;
     bool ok_ = true;
-    std::thread thread_;  // last: it starts once the members it uses are made
+    std::thread thread_;  // started by the constructor, once every other member is made
 };
 
 DumpTextSink::DumpTextSink(platform::TextFileWriter& file) : file_(file) {}
