@@ -1,7 +1,8 @@
 #pragma once
-// Helpers the benchmark programs share: timing (best of several runs), running
-// another program with its output in a file, a scratch folder, and the lines
-// that print a figure beside the figure it is compared with.
+// Helpers the benchmark programs share: timing (best of several runs, the first
+// run shown beside the best), running another program with its output in a
+// file, a scratch folder, quiet Qt, and the lines that print a figure beside the
+// figure it is compared with.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -67,6 +69,9 @@ struct Figure {
     double Best() const { return Pick(&Sample::wall, true); }
     double Worst() const { return Pick(&Sample::wall, false); }
     double BestProcessor() const { return Pick(&Sample::processor, true); }
+    // The first run pays for what later runs find ready (pages, caches, fonts).
+    double First() const { return runs.empty() ? 0.0 : runs.front().wall; }
+    double FirstProcessor() const { return runs.empty() ? 0.0 : runs.front().processor; }
 
   private:
     double Pick(double Sample::*field, bool smallest) const {
@@ -130,11 +135,31 @@ class ScratchFolder {
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
     bool Made() const { return !path_.empty(); }
+    const std::string& Path() const { return path_; }
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
   private:
     std::string path_;
 };
+
+// Keeps Qt's own notices (fonts, the offscreen platform) out of a benchmark's output, and lets a
+// benchmark with windows run without a display. Call before the application object is made;
+// settings already in the environment stay.
+inline void QuietQt() {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ::setenv("QT_LOGGING_RULES", "*.debug=false;*.info=false;*.warning=false", 0);
+}
+
+// "12.345 ms" below a second, else "1.234 s".
+inline std::string Duration(double seconds) {
+    char text[32];
+    if (seconds < 1.0) {
+        std::snprintf(text, sizeof text, "%.3f ms", seconds * 1e3);
+    } else {
+        std::snprintf(text, sizeof text, "%.3f s", seconds);
+    }
+    return text;
+}
 
 // Prints the title of a benchmark.
 inline void PrintTitle(const std::string& title) { std::printf("\n== %s\n", title.c_str()); }
@@ -151,27 +176,43 @@ inline void PrintTick(const char* what, double milliseconds, double goalMillisec
     std::printf("\n");
 }
 
-// Prints one figure: "  <what>  <best> s  (processor <best> s; <n> runs <best> .. <worst> s)".
+// Prints one figure: its best run, its first run, and the processor time of both.
 inline void PrintFigure(const std::string& what, const Figure& figure) {
-    std::printf("  %-30s %8.3f s   (processor %.3f s; %zu runs, %.3f .. %.3f s)\n", what.c_str(),
-                figure.Best(), figure.BestProcessor(), figure.runs.size(), figure.Best(),
-                figure.Worst());
+    std::printf(
+        "  %-34s best %10s  first %10s   (processor: best %s, first %s; %zu runs, "
+        "worst %s)\n",
+        what.c_str(), Duration(figure.Best()).c_str(), Duration(figure.First()).c_str(),
+        Duration(figure.BestProcessor()).c_str(), Duration(figure.FirstProcessor()).c_str(),
+        figure.runs.size(), Duration(figure.Worst()).c_str());
 }
 
+// What a goal against another program is judged by.
+enum class JudgedBy {
+    Clock,      // the time it took
+    Processor,  // the processor time it used: the work itself, whatever the other load
+};
+
 // Prints ours beside theirs, measured in the same run: how many times as fast ours is by the
-// clock (and by processor time) and, when goalFactor > 0, whether the clock figure reaches it.
+// clock and by processor time (best runs) and, when goalFactor > 0, whether the figure judged
+// reaches it.
 inline void PrintComparison(const std::string& ours, const Figure& oursFigure,
                             const std::string& theirs, const Figure& theirsFigure,
-                            double goalFactor = 0.0) {
+                            double goalFactor = 0.0, JudgedBy judged = JudgedBy::Clock) {
     const auto ratio = [](double theirsSeconds, double oursSeconds) {
         return oursSeconds > 0.0 ? theirsSeconds / oursSeconds : 0.0;
     };
-    const double factor = ratio(theirsFigure.Best(), oursFigure.Best());
-    std::printf("  %s %.3f s  vs  %s %.3f s:  %.1f times as fast (processor time: %.1f times)",
-                ours.c_str(), oursFigure.Best(), theirs.c_str(), theirsFigure.Best(), factor,
-                ratio(theirsFigure.BestProcessor(), oursFigure.BestProcessor()));
+    const double clock = ratio(theirsFigure.Best(), oursFigure.Best());
+    const double processor = ratio(theirsFigure.BestProcessor(), oursFigure.BestProcessor());
+    std::printf("  %s %s  vs  %s %s:  %.1f times as fast (processor time: %s vs %s, %.1f times)",
+                ours.c_str(), Duration(oursFigure.Best()).c_str(), theirs.c_str(),
+                Duration(theirsFigure.Best()).c_str(), clock,
+                Duration(oursFigure.BestProcessor()).c_str(),
+                Duration(theirsFigure.BestProcessor()).c_str(), processor);
     if (goalFactor > 0.0) {
-        std::printf("  [goal: at least %.0f times: %s]", goalFactor,
+        const bool processorJudged = judged == JudgedBy::Processor;
+        const double factor = processorJudged ? processor : clock;
+        std::printf("  [goal: at least %.0f times%s: %s]", goalFactor,
+                    processorJudged ? " in processor time" : "",
                     factor >= goalFactor ? "met" : "NOT met");
     }
     std::printf("\n");

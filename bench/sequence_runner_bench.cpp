@@ -1,11 +1,13 @@
 // The sequence test window, offscreen with its real widgets and timers:
-//  - reading an 8,192-line sequence file, and listing it in the window's tree (the tree as
-//    data and the tree control filled and painted), best of several runs;
+//  - reading an 8,192-line sequence file, beside a plain read of the same file split into lines,
+//    and listing it in the window's tree (the tree as data and the tree control filled and
+//    painted), best of several runs;
 //  - how late sleeps end and waits are evaluated against their deadlines while a sequence
-//    repeats, over 1,000 ticks of the window's timers (about a minute and a half). A sleep is
-//    due its milliseconds after it started; a wait is evaluated at every step tick, each due
-//    one step period after the one before. The condition of each wait is met by a timer of its
-//    own a while after the wait began.
+//    repeats, over 1,000 ticks of the window's timers (about a minute and a half), beside a bare
+//    precise timer restarted every 100 ms in the same event loop at the same time: what the
+//    system itself adds. A sleep is due its milliseconds after it started; a wait is evaluated
+//    at every step tick, each due one step period after the one before. The condition of each
+//    wait is met by a timer of its own a while after the wait began.
 
 #include <QApplication>
 #include <QTimer>
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,7 @@ constexpr double kParseGoal = 0.020;
 constexpr double kTreeGoal = 0.200;
 constexpr int kTicks = 1000;
 constexpr double kLatenessGoal = 0.015;
+constexpr int kBareTimerMilliseconds = 100;
 constexpr std::uint32_t kMemorySize = 256;
 
 // One line of a long sequence: an item every 32 lines, the rest of the common kinds.
@@ -106,6 +110,43 @@ class TimedWindow final : public CDIALOG_SEQTEST_dlg {
     int next_ = 0;
 };
 
+// A precise timer that does nothing but restart itself, and how late it fires each time.
+class BareTimer {
+  public:
+    BareTimer() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            lateness.push_back(bench::MonotonicSeconds() - due_);
+            Start();
+        });
+    }
+    void Start() {
+        due_ = bench::MonotonicSeconds() + kBareTimerMilliseconds / 1e3;
+        timer_.start(kBareTimerMilliseconds);
+    }
+    std::vector<double> lateness;
+
+  private:
+    QTimer timer_;
+    double due_ = 0.0;
+};
+
+// The file read whole and split into lines, a CR before LF dropped: the least any reader does.
+std::vector<std::string> ReadAndSplit(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::size_t length = end > at && text[end - 1] == '\r' ? end - at - 1 : end - at;
+        lines.emplace_back(text, at, length);
+        at = end + 1;
+    }
+    return lines;
+}
+
 double Percentile(std::vector<double> values, double fraction) {
     if (values.empty()) return 0.0;
     std::sort(values.begin(), values.end());
@@ -158,9 +199,12 @@ bool BenchParseAndTree(const bench::ScratchFolder& folder) {
     Setup setup;
     CDIALOG_SEQTEST_dlg* window = MakeWindow<CDIALOG_SEQTEST_dlg>(setup, folder / "seq");
     bench::Figure parse;
+    bench::Figure plainRead;
     bench::Figure tree;
     std::size_t statements = 0;
+    std::size_t plainLines = 0;
     for (int run = 0; run < kRuns; ++run) {
+        plainRead.Add(bench::Measure([&] { plainLines = ReadAndSplit(path).size(); }));
         std::vector<service::SeqStatement> parsed;
         parse.Add(bench::Measure([&] { parsed = sequence::ReadSequenceFile(path)->Statements; }));
         statements = parsed.size();
@@ -169,9 +213,13 @@ bool BenchParseAndTree(const bench::ScratchFolder& folder) {
             QApplication::processEvents();
         }));
     }
-    std::printf("  %zu statements\n", statements);
+    std::printf("  %zu statements, %zu lines\n", statements, plainLines);
     bench::PrintFigure("parse", parse);
+    bench::PrintFigure("plain read and split of the file", plainRead);
     bench::PrintFigure("tree (data, control, painting)", tree);
+    std::printf("  parse %s  vs  plain read and split %s:  %.1f times the plain read's time\n",
+                bench::Duration(parse.Best()).c_str(), bench::Duration(plainRead.Best()).c_str(),
+                plainRead.Best() > 0.0 ? parse.Best() / plainRead.Best() : 0.0);
     PrintGoal("parse", parse.Best(), kParseGoal);
     PrintGoal("tree", tree.Best(), kTreeGoal);
     window->DestroyWindow();
@@ -196,6 +244,8 @@ bool BenchLateness(const bench::ScratchFolder& folder) {
         window->Runner().OnTimer(sequence::kStepTimer);
     }
     window->Runner().OnStart();
+    BareTimer bare;
+    bare.Start();
     const double started = bench::MonotonicSeconds();
     QApplication::exec();
     std::printf("  %.1f s of running\n", bench::MonotonicSeconds() - started);
@@ -205,8 +255,12 @@ bool BenchLateness(const bench::ScratchFolder& folder) {
     PrintLateness("sleep ends", window->sleepLateness);
     PrintLateness("wait evaluations", window->waitLateness);
     PrintLateness("both", all);
+    PrintLateness("bare precise timer", bare.lateness);
     PrintGoal("99th percentile of the lateness", Percentile(all, 0.99), kLatenessGoal);
-    const bool measured = !window->sleepLateness.empty() && !window->waitLateness.empty();
+    std::printf("  %-44s %8.1f ms   (reference, same run)\n",
+                "99th percentile, the bare precise timer", Percentile(bare.lateness, 0.99) * 1e3);
+    const bool measured =
+        !window->sleepLateness.empty() && !window->waitLateness.empty() && !bare.lateness.empty();
     window->DestroyWindow();
     delete window;
     return measured;
@@ -215,7 +269,7 @@ bool BenchLateness(const bench::ScratchFolder& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::QuietQt();
     QApplication application(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     bench::ScratchFolder folder;

@@ -177,9 +177,10 @@ std::string DefinitionPath(const std::string& argument) {
 }
 
 // Opens every used memory of the definition file; memories that cannot be opened are reported
-// and left out.
+// and left out. One batch: the other processes are looked at once, not once per memory.
 std::vector<std::unique_ptr<Memory>> OpenMemories(
     const service::SharedMemDefinitionRecords& records) {
+    const platform::SharedMemoryBatch batch;
     std::vector<std::unique_ptr<Memory>> memories;
     const int used = service::CountUsedRecords(records);
     for (int i = 0; i < used; ++i) {
@@ -243,7 +244,12 @@ int main(int argc, char** argv) {
             signals.Dispatch([&](int) { ending = true; });
         }
     }
-    memories.clear();  // lets the memories go; the last holder's leaving removes them
+    {
+        // Lets the memories go, in one batch as they were opened: the last holder's leaving
+        // removes them, and the other processes are looked at once for all of them.
+        const platform::SharedMemoryBatch batch;
+        memories.clear();
+    }
     std::printf("demo_target: ended\n");
     return 0;
 }

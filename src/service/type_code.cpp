@@ -84,10 +84,10 @@ TypeCode SimpleLetterType(char c) {
     return kWordType;  // 'W' and the comma
 }
 
-// The number in decimal, zero-padded to `width` digits (0: no padding).
-std::string Digits(int number, int width) {
+// letters followed by the number in decimal, zero-padded to `width` digits (0: no padding).
+std::string Digits(const char* letters, int number, int width) {
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%0*d", width, number);
+    std::snprintf(buffer, sizeof buffer, "%s%0*d", letters, width, number);
     return buffer;
 }
 
@@ -124,12 +124,12 @@ std::string DesignatorText(TypeCode code, bool shortBitForm) {
     if (code == kByteType) return "B";
     if (code == kWordType) return "W";
     if (code == kLongType) return "L";
-    if (code >= kFirstBitType && code <= kLastBitType) return "D" + Digits(code - kFirstBitType, 0);
-    if (IsTextType(code)) return "C" + Digits(code - kTextTypeBase, 0);
+    if (code >= kFirstBitType && code <= kLastBitType) return Digits("D", code - kFirstBitType, 0);
+    if (IsTextType(code)) return Digits("C", code - kTextTypeBase, 0);
     const Family* family = FindFamily(code);
     if (family == nullptr) return {};
     const int width = !family->bitForm ? 3 : (shortBitForm ? 0 : 4);
-    return family->letters + Digits(code - family->first, width);
+    return Digits(family->letters, code - family->first, width);
 }
 
 }  // namespace

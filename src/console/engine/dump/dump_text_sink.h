@@ -1,15 +1,14 @@
 #pragma once
-// Dump text on its way into a text file: collected in memory with its lines
-// already ending in CR LF, and handed to the file as it is in large pieces. A full piece is written
-// on a thread of its own while the next one is being formatted, so formatting and the file system's
-// work overlap; the caller's thread does all the formatting, and at most one piece is being written
-// at any time, in order.
+// Dump text on its way into a text file: formatted straight into large pieces of memory with its
+// lines already ending in CR LF, and handed to the file as it is. The first full piece starts a
+// writer thread that lives until Finish: it writes the full pieces in order while the caller
+// formats the next ones, so formatting and the file system's work overlap. A few pieces are used
+// in turn, so a long dump neither allocates nor touches fresh memory after its start.
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <memory>
 #include <string_view>
-#include <thread>
 
 namespace platform {
 class TextFileWriter;
@@ -33,17 +32,24 @@ class DumpTextSink {
     // Writes what is collected and waits until all is written; false when any write failed.
     bool Finish();
 
+    // A piece of text; the writer takes full ones and gives them back empty.
+    struct Piece {
+        std::unique_ptr<char[]> bytes;
+        std::size_t capacity = 0;
+        std::size_t used = 0;
+    };
+    class PieceWriter;
+
   private:
-    // Hands the collected text to the writer once it has grown large.
-    void HandOffWhenFull();
-    // Waits for the piece being written, if any.
-    void WaitForWriter();
+    // Where bytes more bytes may be put: the end of the current piece, which is first handed
+    // to the writer when it has less room left.
+    char* Room(std::size_t bytes);
+    // Notes that count bytes were put at the end of the current piece.
+    void Used(std::size_t count) { piece_.used += count; }
 
     platform::TextFileWriter& file_;
-    std::string text_;     // being collected
-    std::string writing_;  // being written by writer_
-    std::thread writer_;
-    bool writerOk_ = true;
+    Piece piece_;                          // being filled
+    std::unique_ptr<PieceWriter> writer_;  // made when the first piece is full
     bool ok_ = true;
 };
 

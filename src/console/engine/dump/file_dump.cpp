@@ -21,6 +21,9 @@ namespace {
 
 constexpr const char* kRecordInfoIndent = "     ";
 constexpr std::size_t kInfoRuleLength = 118;
+// Bytes a dump within a file reads at a time: little enough to stay in the processor's cache
+// until they are formatted.
+constexpr std::size_t kWithinFileReadSize = std::size_t{256} << 10;
 
 void ShowExclamation(const std::string& text) {
     service::Ui().ShowMessage(text, service::MessageIcon::Exclamation);
@@ -107,7 +110,7 @@ void DumpWithinFile(DumpTextSink& sink, const FileDumpParameters& p) {
     const std::uint64_t count = Smaller(p.FileDumpSize, size - p.StartPosition);
     std::uint8_t* buffer = DumpReadBuffer();
     for (std::uint64_t done = 0; done < count;) {
-        const auto wanted = static_cast<std::size_t>(Smaller(count - done, kDumpReadBufferSize));
+        const auto wanted = static_cast<std::size_t>(Smaller(count - done, kWithinFileReadSize));
         const std::int64_t got = input.ReadAt(p.StartPosition + done, buffer, wanted);
         if (got <= 0) break;
         sink.AppendHexDump(buffer, static_cast<std::size_t>(got), p.StartPosition + done);

@@ -1,5 +1,6 @@
 #include "console/engine/dump/hex_dump_lines.h"
 
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -27,6 +28,8 @@ constexpr std::array<std::uint8_t, kHexDumpLineBytes> kPairOffsets = [] {
 // and two spaces.
 constexpr std::size_t kHexPartWidth = 85;
 constexpr std::size_t kLeadingSpaces = 12;
+static_assert(kHexDumpMaxLineLength ==
+              kLeadingSpaces + 16 + 1 + 16 + 2 + kHexPartWidth + kHexDumpLineBytes + 2);
 
 constexpr char kDigits[] = "0123456789ABCDEF";
 
@@ -42,16 +45,18 @@ constexpr std::array<char, 512> kHexPairs = [] {
 
 // Digits of a label: six, or as many more as the value needs.
 std::size_t LabelWidth(std::uint64_t value) {
-    std::size_t width = 6;
-    while (width < 16 && (value >> (4 * width)) != 0) ++width;
-    return width;
+    if ((value >> 24) == 0) return 6;
+    return (64 - static_cast<std::size_t>(std::countl_zero(value)) + 3) / 4;
 }
 
+// Puts the last width digits of value, two at a time.
 void PutHexDigits(char* out, std::uint64_t value, std::size_t width) {
-    for (std::size_t k = width; k-- > 0;) {
-        out[k] = kDigits[value & 15];
-        value >>= 4;
+    char* end = out + width;
+    for (; end - out >= 2; value >>= 8) {
+        end -= 2;
+        std::memcpy(end, &kHexPairs[2 * (value & 0xFF)], 2);
     }
+    if (end != out) *out = kDigits[value & 15];
 }
 
 // Puts the hexadecimal pairs of count bytes from pairs on and their characters behind them.
@@ -132,7 +137,7 @@ void PutFullLine(char* pairs, const std::uint8_t* data) {
 #endif
 
 // The shape of a line before its fields are filled in: spaces, the '-' between the labels, the
-// ':' after them and the line end. Remade only when the label widths change.
+// ':' after them and the line end. Remade only when the label widths or the byte count change.
 class LineTemplate {
   public:
     explicit LineTemplate(std::string_view lineEnd) : lineEnd_(lineEnd.substr(0, 2)) {}
@@ -152,13 +157,13 @@ class LineTemplate {
         }
         return length_;
     }
-    const char* Data() const { return line_.data(); }
+    // Always the room of the longest line: a copy of a fixed size is a few wide moves, where
+    // a copy of the line's own length is a call per line.
+    const std::array<char, kHexDumpMaxLineLength>& Line() const { return line_; }
     std::size_t HexBase() const { return hexBase_; }
 
   private:
-    // Room for two 16-digit labels, a full line and its end.
-    std::array<char, kLeadingSpaces + 16 + 1 + 16 + 2 + kHexPartWidth + kHexDumpLineBytes + 2>
-        line_{};
+    std::array<char, kHexDumpMaxLineLength> line_{};
     std::string_view lineEnd_;
     std::size_t firstWidth_ = 0;
     std::size_t lastWidth_ = 0;
@@ -167,16 +172,15 @@ class LineTemplate {
     std::size_t length_ = 0;
 };
 
-// Appends the line of count (1 to 32) bytes.
-void AppendLine(std::string& text, LineTemplate& shape, const std::uint8_t* data, std::size_t count,
-                std::uint64_t firstLabel, std::uint64_t lastLabel) {
+// Puts the line of count (1 to 32) bytes at line, which has room for the longest line; returns
+// the end of the line.
+char* PutLine(char* line, LineTemplate& shape, const std::uint8_t* data, std::size_t count,
+              std::uint64_t firstLabel, std::uint64_t lastLabel) {
     const std::size_t firstWidth = LabelWidth(firstLabel);
     const std::size_t lastWidth = LabelWidth(lastLabel);
     const std::size_t lineLength = shape.Shape(firstWidth, lastWidth, count);
-    const std::size_t start = text.size();
-    text.append(shape.Data(), lineLength);
+    std::memcpy(line, shape.Line().data(), kHexDumpMaxLineLength);
 
-    char* line = text.data() + start;
     PutHexDigits(line + kLeadingSpaces, firstLabel, firstWidth);
     PutHexDigits(line + kLeadingSpaces + firstWidth + 1, lastLabel, lastWidth);
     char* pairs = line + shape.HexBase();
@@ -185,6 +189,7 @@ void AppendLine(std::string& text, LineTemplate& shape, const std::uint8_t* data
     } else {
         PutBytes(pairs, data, count);
     }
+    return line + lineLength;
 }
 
 }  // namespace
@@ -197,16 +202,26 @@ std::string MakePrintableColumn(const std::uint8_t* source, int lastIndex) {
     return column;
 }
 
-void AppendHexDumpLines(std::string& text, const std::uint8_t* data, std::size_t count,
-                        std::uint64_t firstLabel, std::string_view lineEnd) {
-    if (data == nullptr) return;
+char* PutHexDumpLines(char* out, const std::uint8_t* data, std::size_t count,
+                      std::uint64_t firstLabel, std::string_view lineEnd) {
+    if (data == nullptr) return out;
     LineTemplate shape(lineEnd);
     for (std::size_t index = 0; index < count; index += kHexDumpLineBytes) {
         const std::size_t lineBytes =
             count - index < kHexDumpLineBytes ? count - index : kHexDumpLineBytes;
-        AppendLine(text, shape, data + index, lineBytes, firstLabel + index,
-                   firstLabel + index + lineBytes - 1);
+        out = PutLine(out, shape, data + index, lineBytes, firstLabel + index,
+                      firstLabel + index + lineBytes - 1);
     }
+    return out;
+}
+
+void AppendHexDumpLines(std::string& text, const std::uint8_t* data, std::size_t count,
+                        std::uint64_t firstLabel, std::string_view lineEnd) {
+    if (data == nullptr || count == 0) return;
+    const std::size_t start = text.size();
+    text.resize(start + HexDumpLinesRoom(count));
+    const char* end = PutHexDumpLines(text.data() + start, data, count, firstLabel, lineEnd);
+    text.resize(static_cast<std::size_t>(end - text.data()));
 }
 
 }  // namespace console

@@ -22,6 +22,13 @@ namespace console {
 inline constexpr std::size_t kHexDumpLineBytes = 32;
 // Column of the character column (with six-digit labels).
 inline constexpr std::size_t kHexDumpCharacterColumn = 112;
+// Length of the longest line: two 16-digit labels, 32 bytes and a two-byte line end.
+inline constexpr std::size_t kHexDumpMaxLineLength = 12 + 16 + 1 + 16 + 2 + 85 + 32 + 2;
+
+// Room PutHexDumpLines needs for the lines of count bytes: the longest line's length per line.
+constexpr std::size_t HexDumpLinesRoom(std::size_t count) {
+    return (count + kHexDumpLineBytes - 1) / kHexDumpLineBytes * kHexDumpMaxLineLength;
+}
 
 // How each byte shows in a character column: itself for 0x20-0x24, 0x26-0x7F and the half-width
 // katakana 0xA1-0xDF, else '.'. The percent sign shows as '.', and so does every byte that could
@@ -45,5 +52,11 @@ std::string MakePrintableColumn(const std::uint8_t* source, int lastIndex);
 // of the block's last byte as its second label. Nothing for count 0.
 void AppendHexDumpLines(std::string& text, const std::uint8_t* data, std::size_t count,
                         std::uint64_t firstLabel, std::string_view lineEnd = "\n");
+
+// As AppendHexDumpLines, straight into memory: puts the lines at out, which has room for
+// HexDumpLinesRoom(count) bytes (bytes past the returned end may be overwritten too), and returns
+// the end of the last line.
+char* PutHexDumpLines(char* out, const std::uint8_t* data, std::size_t count,
+                      std::uint64_t firstLabel, std::string_view lineEnd = "\n");
 
 }  // namespace console

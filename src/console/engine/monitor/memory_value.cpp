@@ -78,15 +78,15 @@ void WriteLong(std::uint8_t* p, std::uint32_t value, bool bigEndian) {
 
 void PrintDecimal(std::string& text, long long number) {
     char buffer[32];
-    const int length = std::snprintf(buffer, sizeof buffer, "%lld", number);
-    text.assign(buffer, static_cast<std::size_t>(length));
+    std::snprintf(buffer, sizeof buffer, "%lld", number);
+    text.assign(buffer);
 }
 
 // Upper-case hexadecimal digits, at least `digits` of them.
 void PrintHex(std::string& text, std::uint32_t number, int digits) {
     char buffer[32];
-    const int length = std::snprintf(buffer, sizeof buffer, "%0*X", digits, number);
-    text.assign(buffer, static_cast<std::size_t>(length));
+    std::snprintf(buffer, sizeof buffer, "%0*X", digits, number);
+    text.assign(buffer);
 }
 
 // B, W, L in the display radix: unsigned digits of the type's width in hexadecimal, the signed

@@ -293,7 +293,7 @@ void Monitor::OnSetFocusValueEdit(int cell, std::string_view text, bool byUser) 
     std::string shown(Typed(text));
     if (IsBitType(row->Type)) {
         row->CurrentValue = ReadTypedNumber(shown, DisplayRadix) == 0 ? 1 : 0;
-        shown = row->CurrentValue == 1 ? "1" : "0";
+        shown.assign(1, row->CurrentValue == 1 ? '1' : '0');
     } else {
         TakeTypedText(*row, shown);
     }

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "console/engine/dump/dump_engine.h"
+#include "console/engine/dump/hex_dump_lines.h"
 #include "service/fake_user_interface.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
+#include "support/write_limit.h"
 
 namespace {
 
@@ -110,6 +112,41 @@ TEST_F(DumpOutputTest, WholeMemoryDumpStopsAtTheEndOfTheView) {
     EXPECT_EQ(ListBytes(), "        " + Address(memory.data() + 0x20) +
                                " (0x00000008)\r\n            000000-000007 : 3131 3131 3131 3131" +
                                std::string(65, ' ') + "11111111\r\n");
+}
+
+TEST_F(DumpOutputTest, LongMemoryDumpIsItsLinesInOrderThroughEveryPiece) {
+    // 3 MiB of bytes make about 14 MiB of text: many pieces pass the writer in turn.
+    std::vector<std::uint8_t> memory((3 << 20) + 7);
+    for (std::size_t i = 0; i < memory.size(); ++i) {
+        memory[i] = static_cast<std::uint8_t>(i * 2654435761u >> 13);
+    }
+    ASSERT_TRUE(console::OpenDumpListFile());
+    ASSERT_TRUE(console::DumpMemory(true, memory, 0, 1 << 20, 0xFFFFFFFF));
+    console::CloseDumpOutput();
+
+    std::string expected;
+    for (std::size_t record = 0; record < 4; ++record) {
+        const std::uint8_t* base = memory.data() + (record << 20);
+        const std::size_t length = record < 3 ? std::size_t{1} << 20 : 7;
+        char header[64];
+        std::snprintf(header, sizeof header, "[%05zu] %s (0x%08zX)\r\n", record,
+                      Address(base).c_str(), length);
+        expected += header;
+        console::AppendHexDumpLines(expected, base, length, 0, "\r\n");
+    }
+    EXPECT_TRUE(ListBytes() == expected);  // not EXPECT_EQ: a difference would print 14 MiB
+}
+
+TEST_F(DumpOutputTest, MemoryDumpThatCannotBeWrittenIsReportedAndKeepsTheOldList) {
+    WriteFileBytes(ListPath(), "old list\r\n");
+    const std::vector<std::uint8_t> memory(1 << 20, 0x41);
+    ASSERT_TRUE(console::OpenDumpListFile());
+    {
+        testing_support::WriteLimit disk(256 << 10);  // the disk fills up during the dump
+        EXPECT_FALSE(console::DumpMemory(false, memory, 0, 0, 1 << 20));
+    }
+    console::CloseDumpOutput();
+    EXPECT_EQ(ListBytes(), "old list\r\n");
 }
 
 TEST_F(DumpOutputTest, MemoryDumpWithRecordSizeZeroIsRefused) {

@@ -15,6 +15,7 @@
 #include "service/fake_user_interface.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
+#include "support/write_limit.h"
 
 namespace {
 
@@ -245,6 +246,20 @@ TEST_F(FileDumpTest, OutputThatCannotBeCreatedIsReported) {
     ASSERT_EQ(ui_.shown.size(), 1u);
     EXPECT_EQ(ui_.shown[0].text, "ダンプファイル(" + p.OutputPath +
                                      ")の作成ができません。\n既に開いているかもしれません。");
+}
+
+TEST_F(FileDumpTest, DumpThatCannotBeWrittenWholeLeavesTheOldDump) {
+    FileDumpParameters p = Input(1 << 20);
+    p.FileDumpSize = 1 << 20;
+    WriteFileBytes(OutputPath(), "an earlier dump");
+    {
+        testing_support::WriteLimit disk(256 << 10);  // the disk fills up during the dump
+        EXPECT_EQ(console::DumpFile(p), DumpFileResult::Done);
+    }
+    EXPECT_EQ(ReadFileBytes(OutputPath()), "an earlier dump");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.String()),
+                            std::filesystem::directory_iterator()),
+              2);  // the input and the old dump: no temporary file is left behind
 }
 
 TEST_F(FileDumpTest, DumpListWritesNeitherEmptyNorTakeOverAFileDump) {
