@@ -22,14 +22,44 @@ QPointer<QWidget>& MainWindowPointer() {
     return window;
 }
 
+QPointer<Dialog>& LastActivatedPointer() {
+    static QPointer<Dialog> window;
+    return window;
+}
+
 // The platform's timers never run faster than this.
 constexpr int kShortestTimerPeriod = 10;
+
+bool IsShownWindow(const QWidget* widget) {
+    return widget != nullptr && widget->isWindow() && widget->isVisible();
+}
 
 }  // namespace
 
 void SetMainWindow(QWidget* window) { MainWindowPointer() = window; }
 
 QWidget* MainWindow() { return MainWindowPointer().data(); }
+
+QWidget* FrontWindow() {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        return modal;
+    }
+    if (QWidget* active = QApplication::activeWindow()) {
+        return active;
+    }
+    if (Dialog* last = LastActivatedPointer().data(); IsShownWindow(last)) {
+        return last;
+    }
+    if (QWidget* main = MainWindow(); IsShownWindow(main)) {
+        return main;
+    }
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<Dialog*>(window) != nullptr && IsShownWindow(window)) {
+            return window;
+        }
+    }
+    return nullptr;
+}
 
 Dialog::Dialog(DialogTemplate dialogTemplate) : template_(std::move(dialogTemplate)) {}
 
@@ -120,10 +150,7 @@ void Dialog::Create(QWidget* owner) {
 
 int Dialog::DoModal(QWidget* owner) {
     if (owner == nullptr) {
-        owner = QApplication::activeModalWidget();
-    }
-    if (owner == nullptr) {
-        owner = QApplication::activeWindow();
+        owner = FrontWindow();
     }
     Create(owner);
     return CurrentModalHook().RunDialog(*this);
@@ -297,6 +324,13 @@ void Dialog::PressEnter() {
     if (button != nullptr && button->isEnabledTo(this) && !button->isHidden()) {
         button->click();
     }
+}
+
+bool Dialog::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) {
+        LastActivatedPointer() = this;
+    }
+    return QDialog::event(event);
 }
 
 void Dialog::keyPressEvent(QKeyEvent* event) {

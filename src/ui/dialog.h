@@ -94,6 +94,7 @@ class Dialog : public QDialog {
     virtual void PostNcDestroy();
 
   protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -120,5 +121,12 @@ class Dialog : public QDialog {
 // The program's main window: windows created while it exists are owned by it.
 void SetMainWindow(QWidget* window);
 QWidget* MainWindow();
+
+// The window in front, the owner of a box or modal dialog opened without one: the active modal
+// window, else the active window, else the visible window of this layer activated last, else
+// the main window or any other visible window of this layer. Null only while none is visible.
+// Just after a modal window closed no window is active; a box without an owner would then be
+// the program's only window, and closing it would look like closing the program's last window.
+QWidget* FrontWindow();
 
 }  // namespace ui
