@@ -392,6 +392,9 @@ TEST_F(SystemWindowTest, TheSiteSwitchAsksAndEndsTheConsoleOnlyOnOk) {
     EXPECT_TRUE(script_.boxes[0].text.starts_with("サイト【SITE2】に変更します。\n"));
     QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(Main().IsDestroyed());
+    // The window goes on showing the running site.
+    Click(id::kSiteMode);
+    EXPECT_EQ(Window().ItemText(id::kSiteName), "SITE1");
 
     Click(id::kAction1);
     QCoreApplication::sendPostedEvents();
