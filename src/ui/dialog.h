@@ -105,9 +105,8 @@ class Dialog : public QDialog {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void KeepInsideScreen();
     void ApplyWindowStyle(QWidget* owner);
-
+    void KeepInsideScreen();
     void BuildControls();
     void PressEnter();
     void FocusFirstTabStop();
