@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <cstdio>
 #include <mutex>
 
 namespace platform {
@@ -58,6 +59,51 @@ LocalDateTime ToLocalDateTime(std::int64_t secondsSinceEpoch, int millisecond) {
 const char* WeekdayName(int weekday) {
     if (weekday < 0 || weekday > 6) return "";
     return kWeekdayNames[weekday];
+}
+
+std::string FormatLocalTime(const char* pattern, std::int64_t secondsSinceEpoch) {
+    const LocalDateTime t = ToLocalDateTime(secondsSinceEpoch);
+    std::string text;
+    for (const char* p = pattern; *p != '\0'; ++p) {
+        const char field = p[0] == '%' ? p[1] : '\0';
+        int value = -1;
+        switch (field) {
+            case 'Y':
+                value = t.year;
+                break;
+            case 'm':
+                value = t.month;
+                break;
+            case 'd':
+                value = t.day;
+                break;
+            case 'H':
+                value = t.hour;
+                break;
+            case 'M':
+                value = t.minute;
+                break;
+            case 'S':
+                value = t.second;
+                break;
+            case 'a':
+                text += WeekdayName(t.weekday);
+                ++p;
+                continue;
+            case '%':
+                text += '%';
+                ++p;
+                continue;
+            default:
+                text += *p;
+                continue;
+        }
+        char digits[16];
+        std::snprintf(digits, sizeof digits, field == 'Y' ? "%04d" : "%02d", value);
+        text += digits;
+        ++p;
+    }
+    return text;
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace platform {
 
@@ -34,5 +35,10 @@ LocalDateTime ToLocalDateTime(std::int64_t secondsSinceEpoch, int millisecond = 
 inline constexpr const char* kWeekdayNames[7] = {"日", "月", "火", "水", "木", "金", "土"};
 // The weekday name of weekday 0-6 (Sunday first); "" for any other number.
 const char* WeekdayName(int weekday);
+
+// The local time of a moment (seconds since 1970) laid out by `pattern`, the one date formatter
+// of the console's lists and dumps: %Y (four digits), %m, %d, %H, %M, %S (two digits) and %a
+// (the Japanese weekday name) are replaced and %% is one '%'; every other byte is copied.
+std::string FormatLocalTime(const char* pattern, std::int64_t secondsSinceEpoch);
 
 }  // namespace platform

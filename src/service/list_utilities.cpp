@@ -48,9 +48,7 @@ std::vector<std::string> FindFolders(const std::string& folder, const std::strin
 }
 
 std::string FormatFileTime(std::int64_t secondsSinceEpoch) {
-    const platform::LocalDateTime t = platform::ToLocalDateTime(secondsSinceEpoch);
-    return platform::Format("%04d/%02d/%02d %02d:%02d:%02d (%s)", t.year, t.month, t.day, t.hour,
-                            t.minute, t.second, platform::WeekdayName(t.weekday));
+    return platform::FormatLocalTime("%Y/%m/%d %H:%M:%S (%a)", secondsSinceEpoch);
 }
 
 std::vector<FileListRow> FileListRows(const std::string& folder, const std::string& pattern,

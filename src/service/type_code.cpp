@@ -231,12 +231,14 @@ std::string GetTypeName(TypeCode code) {
 }
 
 std::string FormatRowLabel(TypeCode code, std::uint32_t offset, LabelStyle style) {
-    std::string designator = DesignatorText(code, style == LabelStyle::HexDumpList);
+    const bool dumpList = style == LabelStyle::DecimalDumpList || style == LabelStyle::HexDumpList;
+    std::string designator = DesignatorText(code, dumpList);
     if (designator.empty()) return {};
     char buffer[64];
     const char* name = designator.c_str();
     switch (style) {
         case LabelStyle::Decimal:
+        case LabelStyle::DecimalDumpList:
             std::snprintf(buffer, sizeof buffer, "%s - %d", name,
                           static_cast<std::int32_t>(offset));
             break;

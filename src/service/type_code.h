@@ -78,9 +78,9 @@ PageTypeColumn ParsePageTypeColumn(std::string_view restOfLine);
 // "W" for codes that name no type.
 std::string GetTypeName(TypeCode code);
 
-// Radix forms of a row label: decimal, hexadecimal in a monitor cell,
-// hexadecimal in the dump list (lower case, short bit forms).
-enum class LabelStyle { Decimal, HexCell, HexDumpList };
+// Radix forms of a row label: decimal and hexadecimal in a monitor cell, decimal and
+// hexadecimal in the dump list (short bit forms "PD5", hexadecimal in lower case).
+enum class LabelStyle { Decimal, HexCell, DecimalDumpList, HexDumpList };
 // The label of a monitor row at `offset`, e.g. "W - 26", "PD0005 - 00000010";
 // empty for codes without a label form (blank rows, invalid codes).
 std::string FormatRowLabel(TypeCode code, std::uint32_t offset, LabelStyle style);

@@ -15,6 +15,7 @@
 #include "ui/byte_limit_validator.h"
 #include "ui/combo_box.h"
 #include "ui/list_view.h"
+#include "ui/path_edit.h"
 #include "ui/scroll_bar.h"
 #include "ui/text.h"
 #include "ui/tree_view.h"
@@ -52,6 +53,12 @@ QWidget* CreateStatic(const ControlTemplate& control, QWidget* parent) {
 }
 
 QWidget* CreateEdit(const ControlTemplate& control, QWidget* parent) {
+    if ((control.style & style::PathEllipsis) != 0) {
+        auto* path = new PathEdit(parent);
+        path->setFrame((control.style & style::Border) != 0);
+        path->SetPath(ToQt(control.text));
+        return path;
+    }
     auto* edit = new QLineEdit(parent);
     edit->setFrame((control.style & style::Border) != 0);
     edit->setAlignment(HorizontalAlignment(control.style) | Qt::AlignVCenter);
@@ -188,7 +195,9 @@ void SetControlStyle(QWidget* control, StyleFlags style) {
 }
 
 void SetControlText(QWidget* control, const std::string& text) {
-    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+    if (auto* path = qobject_cast<PathEdit*>(control)) {
+        path->SetPath(ToQt(text));
+    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
         // A limit binds the user only.
         auto* limit = qobject_cast<ByteLimitValidator*>(const_cast<QValidator*>(edit->validator()));
         if (limit != nullptr) {
@@ -210,6 +219,9 @@ void SetControlText(QWidget* control, const std::string& text) {
 }
 
 std::string ControlText(const QWidget* control) {
+    if (auto* path = qobject_cast<const PathEdit*>(control)) {
+        return FromQt(path->Path());
+    }
     if (auto* edit = qobject_cast<const QLineEdit*>(control)) {
         return FromQt(edit->text());
     }

@@ -6,7 +6,10 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMargins>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <QTimer>
 #include <algorithm>
 #include <utility>
@@ -22,14 +25,70 @@ QPointer<QWidget>& MainWindowPointer() {
     return window;
 }
 
+QPointer<Dialog>& LastActivatedPointer() {
+    static QPointer<Dialog> window;
+    return window;
+}
+
 // The platform's timers never run faster than this.
 constexpr int kShortestTimerPeriod = 10;
+
+bool IsShownWindow(const QWidget* widget) {
+    return widget != nullptr && widget->isWindow() && widget->isVisible();
+}
+
+// The window frame's margins around a window: its own once it has been shown, else those of
+// another visible window (the window system adds them only when a window is first shown).
+QMargins FrameMargins(const QWidget& window) {
+    const auto marginsOf = [](const QWidget& shown) {
+        const QRect frame = shown.frameGeometry();
+        const QRect inner = shown.geometry();
+        return QMargins(inner.left() - frame.left(), inner.top() - frame.top(),
+                        frame.right() - inner.right(), frame.bottom() - inner.bottom());
+    };
+    if (window.frameGeometry() != window.geometry()) {
+        return marginsOf(window);
+    }
+    for (const QWidget* other : QApplication::topLevelWidgets()) {
+        if (other != &window && other->isVisible() && other->frameGeometry() != other->geometry()) {
+            return marginsOf(*other);
+        }
+    }
+    return {};
+}
 
 }  // namespace
 
 void SetMainWindow(QWidget* window) { MainWindowPointer() = window; }
 
 QWidget* MainWindow() { return MainWindowPointer().data(); }
+
+QWidget* FrontWindow() {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        return modal;
+    }
+    if (QWidget* active = QApplication::activeWindow()) {
+        return active;
+    }
+    if (Dialog* last = LastActivatedPointer().data(); IsShownWindow(last)) {
+        return last;
+    }
+    if (QWidget* main = MainWindow(); IsShownWindow(main)) {
+        return main;
+    }
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<Dialog*>(window) != nullptr && IsShownWindow(window)) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+QPoint PlaceInside(const QRect& frame, const QRect& area) {
+    const int x = std::max(std::min(frame.x(), area.right() + 1 - frame.width()), area.left());
+    const int y = std::max(std::min(frame.y(), area.bottom() + 1 - frame.height()), area.top());
+    return {x, y};
+}
 
 Dialog::Dialog(DialogTemplate dialogTemplate) : template_(std::move(dialogTemplate)) {}
 
@@ -120,13 +179,40 @@ void Dialog::Create(QWidget* owner) {
 
 int Dialog::DoModal(QWidget* owner) {
     if (owner == nullptr) {
-        owner = QApplication::activeModalWidget();
-    }
-    if (owner == nullptr) {
-        owner = QApplication::activeWindow();
+        owner = FrontWindow();
     }
     Create(owner);
     return CurrentModalHook().RunDialog(*this);
+}
+
+void Dialog::setVisible(bool visible) {
+    if (visible && isWindow() && !isVisible() && testAttribute(Qt::WA_Moved)) {
+        KeepInsideScreen();
+    }
+    QDialog::setVisible(visible);
+}
+
+void Dialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Once shown, the window's frame is known: a frame that reaches past the screen moves in.
+    if (!event->spontaneous() && isWindow() && testAttribute(Qt::WA_Moved)) {
+        KeepInsideScreen();
+    }
+}
+
+void Dialog::KeepInsideScreen() {
+    // A moved window's position is that of its frame's top-left corner.
+    const QRect frame(pos(), size().grownBy(FrameMargins(*this)));
+    QScreen* screen = QGuiApplication::screenAt(frame.topLeft());
+    if (screen == nullptr) {
+        screen = this->screen();
+    }
+    if (screen != nullptr) {
+        const QPoint placed = PlaceInside(frame, screen->availableGeometry());
+        if (placed != frame.topLeft()) {
+            move(placed);
+        }
+    }
 }
 
 void Dialog::EndDialog(int result) { done(result); }
@@ -297,6 +383,13 @@ void Dialog::PressEnter() {
     if (button != nullptr && button->isEnabledTo(this) && !button->isHidden()) {
         button->click();
     }
+}
+
+bool Dialog::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) {
+        LastActivatedPointer() = this;
+    }
+    return QDialog::event(event);
 }
 
 void Dialog::keyPressEvent(QKeyEvent* event) {

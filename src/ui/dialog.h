@@ -42,6 +42,10 @@ class Dialog : public QDialog {
 
     const DialogUnits& Units() const { return units_; }
 
+    // A window placed by its program (moved before it is shown) opens inside the screen it is
+    // on; one not moved is placed by Qt, centred on its owner and inside the screen.
+    void setVisible(bool visible) override;
+
     // Controls by id (nullptr for an unknown id).
     QWidget* Item(int id) const;
     template <class Control>
@@ -94,12 +98,15 @@ class Dialog : public QDialog {
     virtual void PostNcDestroy();
 
   protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void ApplyWindowStyle(QWidget* owner);
+    void KeepInsideScreen();
     void BuildControls();
     void PressEnter();
     void FocusFirstTabStop();
@@ -120,5 +127,17 @@ class Dialog : public QDialog {
 // The program's main window: windows created while it exists are owned by it.
 void SetMainWindow(QWidget* window);
 QWidget* MainWindow();
+
+// The window in front, the owner of a box or modal dialog opened without one: the active modal
+// window, else the active window, else the visible window of this layer activated last, else
+// the main window or any other visible window of this layer. Null only while none is visible.
+// Just after a modal window closed no window is active; a box without an owner would then be
+// the program's only window, and closing it would look like closing the program's last window.
+QWidget* FrontWindow();
+
+// Where a window whose outer frame is `frame` goes so that it lies inside `area` (a screen's
+// available part): moved left and up only as far as it must; a window larger than the area
+// starts at the area's left or top edge.
+QPoint PlaceInside(const QRect& frame, const QRect& area);
 
 }  // namespace ui

@@ -43,6 +43,7 @@ enum : StyleFlags {
     PushLike = 1u << 10,       // check boxes and radio buttons drawn as push buttons
     OwnerDraw = 1u << 11,      // push button painted by its program (see SubclassedControl)
     SortAscending = 1u << 12,  // list views and list boxes keep rows sorted by their text
+    PathEllipsis = 1u << 13,   // read-only edits showing a path: cut in the middle (PathEdit)
 };
 }  // namespace style
 

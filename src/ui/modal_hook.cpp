@@ -111,7 +111,7 @@ ModalHook& CurrentModalHook() { return installedHook != nullptr ? *installedHook
 int MessageBox(const std::string& text, MessageButtons buttons, MessageIcon icon, QWidget* owner,
                const std::string& caption) {
     MessageBoxRequest request;
-    request.owner = owner != nullptr ? owner : QApplication::activeWindow();
+    request.owner = owner != nullptr ? owner : FrontWindow();
     request.text = text;
     request.caption = caption.empty() ? FromQt(QCoreApplication::applicationName()) : caption;
     request.buttons = buttons;

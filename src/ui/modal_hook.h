@@ -37,7 +37,7 @@ void SetModalHook(ModalHook* hook);
 ModalHook& CurrentModalHook();
 
 // Shows a message box through the hook. The caption is the application's name
-// unless one is given; the owner is the active window unless one is given.
+// unless one is given; the owner is the window in front (FrontWindow) unless one is given.
 int MessageBox(const std::string& text, MessageButtons buttons = MessageButtons::Ok,
                MessageIcon icon = MessageIcon::Default, QWidget* owner = nullptr,
                const std::string& caption = std::string());

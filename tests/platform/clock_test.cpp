@@ -86,4 +86,21 @@ TEST_F(ClockTest, WeekdayNamesAreCp932SundayFirst) {
     EXPECT_STREQ(platform::WeekdayName(7), "");
 }
 
+TEST_F(ClockTest, OneFormatterLaysOutDatesWithTheJapaneseWeekday) {
+    struct Case {
+        const char* pattern;
+        std::int64_t seconds;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"%Y/%m/%d %H:%M:%S (%a)", 1709589000, "2024/03/05 06:50:00 (火)"},
+        {"%Y/%m/%d (%a)  %H:%M:%S", 0, "1970/01/01 (木)  09:00:00"},
+        {"100%% %a%", 951750000, "100% 火%"},  // a lone '%' at the end stays
+        {"%x %Q", 0, "%x %Q"},                 // unknown fields are copied
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::FormatLocalTime(c.pattern, c.seconds), c.expected) << c.pattern;
+    }
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 #include <QWindow>
 
@@ -391,6 +392,38 @@ TEST(DialogUnits, ScaleByAQuarterOfTheCharacterWidthAndAnEighthOfItsHeight) {
     }
     EXPECT_EQ(ui::MulDiv(-3, 1, 2), -2);  // halves round away from zero
     EXPECT_EQ(ui::MulDiv(5, 1, 0), 0);
+}
+
+// Screens of 1600 x 1200 and smaller, and one right of another: a window goes inside the screen,
+// moving left and up only as far as it must; one larger than the screen starts at its edge.
+TEST(PlaceInside, MovesAWindowIntoTheScreenOnlyAsFarAsItMust) {
+    struct Case {
+        QRect frame;
+        QRect screen;
+        QPoint placed;
+    };
+    const Case cases[] = {
+        {{100, 80, 1178, 950}, {0, 0, 1600, 1200}, {100, 80}},      // already inside
+        {{1500, 1100, 1178, 950}, {0, 0, 1600, 1200}, {422, 250}},  // past the far corner
+        {{-40, -20, 400, 300}, {0, 0, 1600, 1200}, {0, 0}},         // past the near corner
+        {{600, 500, 1178, 950}, {0, 0, 1280, 1024}, {102, 74}},
+        {{300, 200, 1178, 950}, {0, 0, 1024, 768}, {0, 0}},  // larger than the screen
+        {{3000, 100, 1099, 582}, {1600, 0, 1600, 1200}, {2101, 100}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ui::PlaceInside(c.frame, c.screen), c.placed)
+            << c.frame.x() << "," << c.frame.y();
+    }
+}
+
+TEST(PlaceInside, AWindowMovedPastTheScreenOpensInsideIt) {
+    ui::Dialog window(ui::DialogTemplate{"placed", 200, 100, ui::dialog_style::None, {}});
+    window.Create();
+    const QRect screen = window.screen()->availableGeometry();
+    window.move(screen.right() - 50, screen.bottom() - 50);
+    window.show();
+    EXPECT_TRUE(screen.contains(window.frameGeometry()));
+    EXPECT_EQ(window.frameGeometry().right(), screen.right());
 }
 
 }  // namespace

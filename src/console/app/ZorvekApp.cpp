@@ -1,5 +1,7 @@
 #include "console/app/ZorvekApp.h"
 
+#include <QApplication>
+
 #include "console/engine/site_log.h"
 #include "console/windows/data_display/DataDisplay.h"
 #include "console/windows/main/MainDialog.h"
@@ -34,6 +36,10 @@ CZORVEKApp::~CZORVEKApp() {
 bool CZORVEKApp::InitInstance() {
     // Messages of the service code are shown as this program's message boxes.
     service::SetUserInterface(&userInterface_);
+    // The console ends only by its own roads (終了, the close boxes, Esc, the termination
+    // signals), never because for a moment no window of it is shown: the system-management and
+    // sequence windows hide the main window, and a box may close while no window is active.
+    QApplication::setQuitOnLastWindowClosed(false);
     service::WriteDebugLog(service::kOskerdChannel, "CZORVEKApp クラスの初期化");
     SysLibraryLabel = "---";
 

@@ -117,7 +117,7 @@ int WriteFileInfoBlock(platform::TextFileWriter& file, const std::string& path,
                        const std::string& indent);
 
 // The local time of a moment (seconds since 1970) as "%Y/%m/%d (%a)  %H:%M:%S", with the
-// weekday in English ("Sun" to "Sat").
+// weekday in Japanese ("日" to "土"), as the file lists show it.
 std::string FormatFileDate(std::int64_t secondsSinceEpoch);
 
 // Closes the output and forgets the dump list path (for tests).

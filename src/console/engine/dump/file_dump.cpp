@@ -218,11 +218,7 @@ int WriteFileInfoBlock(platform::TextFileWriter& file, const std::string& path,
 }
 
 std::string FormatFileDate(std::int64_t secondsSinceEpoch) {
-    static constexpr const char* kWeekdays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    const platform::LocalDateTime time = platform::ToLocalDateTime(secondsSinceEpoch);
-    const char* weekday = time.weekday >= 0 && time.weekday < 7 ? kWeekdays[time.weekday] : "";
-    return platform::Format("%04d/%02d/%02d (%s)  %02d:%02d:%02d", time.year, time.month, time.day,
-                            weekday, time.hour, time.minute, time.second);
+    return platform::FormatLocalTime("%Y/%m/%d (%a)  %H:%M:%S", secondsSinceEpoch);
 }
 
 }  // namespace console

@@ -379,9 +379,10 @@ void Monitor::DumpRowsToList() {
     std::uint32_t ignored = 0;
     for (const MonitorRow& row : Rows.Rows) {
         if (row.IsBlank()) continue;
-        const std::string label = service::FormatRowLabel(
-            row.Type, row.Offset,
-            DisplayRadix == 16 ? service::LabelStyle::HexDumpList : service::LabelStyle::Decimal);
+        const std::string label =
+            service::FormatRowLabel(row.Type, row.Offset,
+                                    DisplayRadix == 16 ? service::LabelStyle::HexDumpList
+                                                       : service::LabelStyle::DecimalDumpList);
         FormatMemoryValue(10, ConversionDisplay, memory_, row.Offset, row.Type, codeTables_,
                           decimal, ignored);
         FormatMemoryValue(16, ConversionDisplay, memory_, row.Offset, row.Type, codeTables_,

@@ -67,8 +67,9 @@ std::vector<ListColumn> FileColumns(int nameWidth) {
 }
 
 std::vector<ListColumn> MemoryColumns() {
-    return {{"No.", 40, true},      {"共有メモリ名称", 400}, {"def名称", 180},
-            {"アドレス", 80, true}, {"サイズ", 180, true},   {"初期化", 60},
+    // The address column holds a mapped address of this platform whole ("0x7FFFFFFFFFFF").
+    return {{"No.", 40, true},       {"共有メモリ名称", 400}, {"def名称", 180},
+            {"アドレス", 116, true}, {"サイズ", 180, true},   {"初期化", 60},
             {"マッピング名称", 360}};
 }
 

@@ -65,6 +65,10 @@ bool CDIALOG_IMAGEDISP::OnInitDialog() {
     model_.Initialise({}, nullptr, 0);
     // Enabled once the address field has had the focus.
     EnableItem(id::kShowAddress, false);
+    // An offset field takes at most 11 characters.
+    constexpr int kOffsetFieldLimit = 11;
+    LimitText(id::kAddress, kOffsetFieldLimit);
+    LimitText(id::kTargetOffset, kOffsetFieldLimit);
     FillMemoryLists();
     SetExpanded();
     if (iniFile_.ExtMemoryCopy == 0) ShowItem(id::kExpand, false);

@@ -134,7 +134,8 @@ void AddSiteAndMemory(TemplateBuilder& builder) {
     builder.ReadOnlyField(main_id::kSizeDecimal, 142, 394, 84);
 
     builder.Caption(main_id::kImageDataLabel, "共有メモリイメージファイル", 8, 415, 104);
-    builder.ReadOnlyField(main_id::kImageDataPath, 112, 415, 120, "－－－");
+    builder.Add(main_id::kImageDataPath, ControlKind::Edit, "－－－", 112, 415, 120, kFieldHeight,
+                style::Border | style::ReadOnly | style::TabStop | style::PathEllipsis);
     builder.Caption(main_id::kReadPositionLabel, "モード", 8, 430, 30);
     builder.ReadOnlyField(main_id::kReadPosition, 40, 430, 100);
 }

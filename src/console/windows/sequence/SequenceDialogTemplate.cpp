@@ -36,11 +36,12 @@ void AddRunState(TemplateBuilder& builder) {
 void AddRunnerMemory(TemplateBuilder& builder) {
     constexpr int y = 12;
     builder.Group(ui::kStaticId, "【共有メモリ情報】", 302, 0, 365, kTreeTop - 1);
-    builder.Value(id::kMemoryLabel, 306, y, 104);
-    builder.Value(id::kDefName, 412, y, 80);
-    builder.Value(id::kBase, 494, y, 46);
-    builder.Value(id::kSizeHex, 542, y, 46);
-    builder.Value(id::kSizeDecimal, 590, y, 46, style::AlignRight);
+    builder.Value(id::kMemoryLabel, 306, y, 94);
+    builder.Value(id::kDefName, 402, y, 80);
+    // Wide enough for a whole mapped address of this platform (up to "0x7FFFFFFFFFFF").
+    builder.Value(id::kBase, 484, y, 64);
+    builder.Value(id::kSizeHex, 550, y, 42);
+    builder.Value(id::kSizeDecimal, 594, y, 42, style::AlignRight);
     builder.Value(id::kEndian, 638, y, 26, style::AlignCenter);
 }
 

@@ -136,8 +136,10 @@ bool CDIALOG_SITEMAKE_dlg::OnInitDialog() {
     }
     engine_ = std::make_unique<site::SiteManagement>(*IniFile, *MemoryTable, *this);
     engine_->Initialise();
-    // The title stays the system's for the life of the window.
+    // The title stays the system's, and the site name the running site's, for the life of the
+    // window: a site switch takes effect only when the console starts again.
     SetCaption(service::DefinitionHeader.SystemTitle);
+    SetItemText(id::kSiteName, IniFile->SiteName);
     Render();
     return true;
 }
@@ -295,7 +297,6 @@ void CDIALOG_SITEMAKE_dlg::Render() {
     SetItemText(id::kAllocationFile, engine.AllocationFileName);
     SetItemText(id::kAllocationComment, engine.AllocationComment);
     SetItemText(id::kImageFile, engine.ImageFileName);
-    SetItemText(id::kSiteName, IniFile->SiteName);
     SetItemText(id::kSystemIniName, IniFile->SystemIniFileName);
     SetItemText(id::kLibraryLabel, State != nullptr ? State->SysLibraryLabel : std::string());
 }

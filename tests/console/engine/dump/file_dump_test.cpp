@@ -173,7 +173,7 @@ TEST_F(FileDumpTest, RecordDumpStartsWithTheFileInformationBlock) {
     const std::string text = Dump(p);
     EXPECT_EQ(text.substr(0, text.find("*** FileSize")),
               rule + "\r\n          ファイル名：" + InputPath() +
-                  "\r\n          修正日：2023/11/15 (Wed)  07:13:20\r\n" + rule + "\r\n");
+                  "\r\n          修正日：2023/11/15 (水)  07:13:20\r\n" + rule + "\r\n");
 }
 
 TEST_F(FileDumpTest, DumpWithinRecordsTakesThePartOfEachRecord) {

@@ -249,6 +249,15 @@ INSTANTIATE_TEST_SUITE_P(
                                    "転送先の相対アドレス(1024)は\n転送先の共有メモリサイズ(1024)"}),
     [](const auto& test) { return std::string(test.param.name); });
 
+TEST_F(DataDisplayTest, TheOffsetFieldsTakeElevenCharactersAtMost) {
+    window->SendCommand(id::kExpand);  // the transfer's offset is usable while expanded
+    for (const int field : {id::kAddress, id::kTargetOffset}) {
+        window->SetItemText(field, "");
+        QTest::keyClicks(window->Item(field), "0x0000000123");
+        EXPECT_EQ(window->ItemText(field), "0x000000012") << field;
+    }
+}
+
 TEST_F(DataDisplayTest, TheTransferPartIsUsableOnlyWhileExpanded) {
     const int collapsed = window->height();
     EXPECT_FALSE(window->IsItemEnabled(id::kTransfer));

@@ -1,6 +1,6 @@
 // The ways out of the main window: which of them store the display settings
 // and save the site selection, and that every one of them closes the shared
-// memories and ends the program; Enter presses "入力値更新" and leaves it open.
+// memories and ends the program (its event loop); Enter presses "入力値更新" and leaves it open.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTimer>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -81,9 +82,26 @@ TEST_P(RoadOutTest, EndsTheProgramAndSavesTheSiteSelectionOnlyWhenItShould) {
     console.window->DisplayRadix = 16;
     console.window->EndianType = 1;
 
-    road.take(*console.window);
+    // The window taking the road alone ends the event loop: the program does not end because
+    // its last window closed, only by its own roads.
+    EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
+    bool stillRunning = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&stillRunning] {
+        stillRunning = true;
+        QCoreApplication::exit(1);
+    });
+    guard.start(30000);
+    bool destroyed = false;
+    QTimer::singleShot(0, [&] {
+        road.take(*console.window);
+        destroyed = console.window->IsDestroyed();
+    });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(stillRunning);
 
-    EXPECT_TRUE(console.window->IsDestroyed());
+    EXPECT_TRUE(destroyed);
     EXPECT_EQ(ui::MainWindow(), nullptr);
     for (void* view : console.app.MemoryTable.Views) {
         ASSERT_EQ(view, nullptr);

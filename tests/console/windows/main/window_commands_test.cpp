@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "console/fixture_installation.h"
 #include "console/windows/data_display/DataDisplay.h"
+#include "console/windows/dialogs/FileLoadDlgTemplate.h"
 #include "console/windows/main/MainDialogTemplate.h"
 #include "ui/combo_box.h"
+#include "ui/list_view.h"
 
 namespace {
 
@@ -17,7 +21,7 @@ namespace id = console::main_id;
 using console_test::FixtureInstallation;
 using console_test::StartedConsole;
 
-// Records the caption of every modal dialog and cancels it.
+// Records the caption of every modal dialog and runs it through `script`.
 class RecordingDialogs final : public ui::ModalHook {
   public:
     RecordingDialogs() { ui::SetModalHook(this); }
@@ -28,10 +32,11 @@ class RecordingDialogs final : public ui::ModalHook {
     }
     int RunDialog(ui::Dialog& dialog) override {
         dialogs.push_back(dialog.Caption());
-        return ui::kIdCancel;
+        return script ? script(dialog) : ui::kIdCancel;
     }
     std::vector<std::string> boxes;
     std::vector<std::string> dialogs;
+    std::function<int(ui::Dialog&)> script;  // else cancelled
 };
 
 // MEM_A (1,024 bytes) with a page whose first row is at 0x40, and MEM_B without pages.
@@ -65,6 +70,34 @@ TEST(MainWindowCommands, BinaryDisplayOpensTheSelectedMemoryAtTheFirstRowShown) 
     EXPECT_EQ(display.Model().PageStart, 0x40u);
     EXPECT_TRUE(display.IsTimerRunning(CDIALOG_IMAGEDISP::kRefreshTimer));
     EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// A data file loaded without its management file into another memory than the one shown: that
+// memory becomes current, and the memory list follows it.
+TEST(MainWindowCommands, ALoadWithoutManagementFileShowsTheLoadedMemoryInTheList) {
+    FixtureInstallation fixture;
+    WriteSite(fixture);
+    FixtureInstallation::WriteFile(fixture.SiteFolder() / "img" / "raw.bin",
+                                   std::string(16, '\x5A'));
+    RecordingDialogs dialogs;
+    StartedConsole console;
+    CZORVEKDlg& window = *console.window;
+    auto* memories = window.Item<ui::ComboBox>(id::kMemoryList);
+    ASSERT_EQ(memories->CurSel(), 0);
+    dialogs.script = [](ui::Dialog& loading) {
+        loading.Item<ui::ListView>(console::file_load_id::kList)->SelectRow(0);
+        loading.Item<ui::ComboBox>(console::file_load_id::kMemoryList)->SetCurSel(1);
+        loading.SendCommand(console::file_load_id::kMemoryList, ui::Notification::SelectionChanged);
+        loading.SendCommand(console::file_load_id::kList, ui::Notification::DoubleClicked);
+        return loading.result();
+    };
+
+    window.SendCommand(id::kImageLoad);
+
+    EXPECT_EQ(memories->CurSel(), 1);
+    EXPECT_EQ(console.app.Memory.CurrentMemorySize, 64u);
+    EXPECT_EQ(console.app.Memory.CurrentMemoryBase[15], 0x5A);
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front();
 }
 
 TEST(MainWindowCommands, AboutBoxIsTheVersionDialog) {

@@ -6,8 +6,10 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "console/answering_hook.h"
 #include "console/windows/dialogs/FileSelectDlg3.h"
 #include "console/windows/dialogs/FileSelectDlg3Template.h"
 #include "support/file_bytes.h"
@@ -111,6 +113,30 @@ TEST_F(FileSelectTest, WithoutASelectionOnlyCloseEndsTheDialog) {
     });
     EXPECT_EQ(result, ui::kIdCancel);
     EXPECT_EQ(dialog_.SelectedFileName, "");
+}
+
+// Shown for real, the list highlights a row as it gets the focus: that row is the selection, so
+// "選択" takes it without a click, with a name given or without one.
+TEST_F(FileSelectTest, ShownTheHighlightedRowIsTheSelection) {
+    for (const auto& [preselect, expected] :
+         {std::pair<std::string, std::string>{"b.csv", "b.csv"}, {"", "a.CSV"}}) {
+        CDialog_FileSelectDlg3 dialog;
+        dialog.Folder = folder_.String();
+        dialog.FilePattern = "*.csv";
+        dialog.SelectedFileName = preselect;
+        console_test::AnsweringHook user;
+        int highlighted = -2;
+        int selected = -2;
+        user.steps.push_back([&](ui::Dialog&) {
+            highlighted = List(dialog).currentRow();
+            selected = List(dialog).SelectedRow();
+            dialog.SendCommand(id::kSelect);
+        });
+        EXPECT_EQ(dialog.DoModal(), ui::kIdOk) << preselect;
+        EXPECT_GE(highlighted, 0) << preselect;
+        EXPECT_EQ(selected, highlighted) << preselect;
+        EXPECT_EQ(dialog.SelectedFileName, expected);
+    }
 }
 
 TEST_F(FileSelectTest, AnEmptyFolderGivesAnEmptyListAndSelectDoesNothing) {

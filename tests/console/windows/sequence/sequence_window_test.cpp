@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "console/answering_hook.h"
 #include "console/fixture_installation.h"
 #include "console/windows/dialogs/FileSelectDlg3.h"
 #include "console/windows/dialogs/FileSelectDlg3Template.h"
@@ -27,6 +28,7 @@
 #include "platform/ini_file.h"
 #include "platform/shared_memory.h"
 #include "service/fake_user_interface.h"
+#include "service/user_interface.h"
 #include "ui/combo_box.h"
 #include "ui/list_view.h"
 #include "ui/pixels.h"
@@ -425,6 +427,32 @@ TEST_F(SequenceWindowTest, TheCloseBoxSavesTheSiteSelectionAndEndsTheProcess) {
               "SITE2");
     EXPECT_FALSE(Main().IsDestroyed());
     EXPECT_FALSE(Sequence().IsDestroyed());
+}
+
+// Real boxes in the running event loop: a box that opens just after the pick list closed belongs
+// to this window; answering it neither hides the window nor reaches its close box, which would
+// end the program.
+TEST_F(SequenceWindowTest, ABoxAfterThePickListKeepsTheWindowAndTheProgram) {
+    WriteSequence("run.csv", kRunSequence);
+    int endings = 0;
+    Sequence().EndProgram = [&endings] { ++endings; };
+    Main().SendCommand(main_id::kSequence);
+    console_test::AnsweringHook user;
+    user.steps.push_back(
+        [](ui::Dialog& pick) { pick.SendCommand(console::file_select_id::kSelect); });
+
+    console_test::RunInEventLoop([&] {
+        Sequence().SendCommand(id::kLoad);  // the pick list: its highlighted row is taken
+        service::Ui().ShowMessage("ファイルを開けません。", service::MessageIcon::Exclamation);
+    });
+
+    EXPECT_EQ(Sequence().ItemText(id::kFileName), "run.csv");
+    EXPECT_EQ(user.owners, std::vector<QWidget*>{&Sequence()});
+    ASSERT_EQ(user.boxes.size(), 1u);
+    EXPECT_EQ(user.boxes[0].owner, &Sequence());
+    EXPECT_TRUE(Sequence().isVisible());
+    EXPECT_FALSE(Main().isVisible());
+    EXPECT_EQ(endings, 0);
 }
 
 TEST_F(SequenceWindowTest, TheDataDisplayOpensOnTheRunnersMemoryBesideTheWindow) {

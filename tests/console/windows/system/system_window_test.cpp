@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "console/answering_hook.h"
 #include "console/fixture_installation.h"
 #include "console/windows/dialogs/InputSiteDlgTemplate.h"
 #include "console/windows/main/MainDialogTemplate.h"
@@ -328,6 +329,40 @@ TEST_F(SystemWindowTest, CreatesASiteWithTheNameThePromptAccepts) {
     EXPECT_EQ(Rows(id::kUpperList), (std::vector<std::string>{"NEW", "SITE1", "SITE2"}));
 }
 
+// Real prompts and boxes in the running event loop: a box that opens just after the prompt
+// closed belongs to this window, and answering it neither hides the window nor ends the console.
+TEST_F(SystemWindowTest, BoxesAfterThePromptKeepTheWindowInFrontAndRefillItsList) {
+    Main().SendCommand(console::main_id::kSystemManagement);
+    Click(id::kSiteMode);
+    console_test::AnsweringHook user;
+    using console_test::AnsweringHook;
+    user.steps = {AnsweringHook::Type(console::input_site_id::kSiteName, "NEW"),
+                  AnsweringHook::Type(console::input_site_id::kSiteName, "SITE2")};
+    std::vector<std::string> rowsAfterCreate;
+    bool shownAfterCreate = false;
+
+    console_test::RunInEventLoop([&] {
+        Click(id::kAction2);  // create: the prompt, then the question
+        QCoreApplication::processEvents();
+        shownAfterCreate = Window().isVisible();
+        rowsAfterCreate = Rows(id::kUpperList);
+        Select(id::kUpperList, "SITE1");
+        Click(id::kAction3);  // copy under a name that exists: the prompt, then the refusal
+    });
+
+    ASSERT_EQ(user.boxes.size(), 2U);
+    EXPECT_EQ(user.boxes[0].text, "サイト【NEW】のサイトの新規作成を実行します。\n");
+    EXPECT_EQ(user.boxes[1].text, "サイト【SITE2】は既に存在します。");
+    for (const ui::MessageBoxRequest& box : user.boxes) EXPECT_EQ(box.owner, &Window());
+    EXPECT_EQ(user.owners, (std::vector<QWidget*>{&Window(), &Window()}));
+    EXPECT_TRUE(shownAfterCreate);
+    EXPECT_EQ(rowsAfterCreate, (std::vector<std::string>{"NEW", "SITE1", "SITE2"}));
+    EXPECT_TRUE(Window().isVisible());
+    EXPECT_FALSE(Main().isVisible());
+    EXPECT_FALSE(Main().IsDestroyed());
+    EXPECT_FALSE(fs::exists(SiteRoot() / "SITE2" / "ini" / "site.ini"));
+}
+
 TEST_F(SystemWindowTest, DeletesTheSelectedSiteIntoTheTrashAndNothingWithoutSelection) {
     Click(id::kSiteMode);
     List(id::kUpperList).SelectRow(-1);
@@ -357,6 +392,9 @@ TEST_F(SystemWindowTest, TheSiteSwitchAsksAndEndsTheConsoleOnlyOnOk) {
     EXPECT_TRUE(script_.boxes[0].text.starts_with("サイト【SITE2】に変更します。\n"));
     QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(Main().IsDestroyed());
+    // The window goes on showing the running site.
+    Click(id::kSiteMode);
+    EXPECT_EQ(Window().ItemText(id::kSiteName), "SITE1");
 
     Click(id::kAction1);
     QCoreApplication::sendPostedEvents();
