@@ -36,6 +36,9 @@ class DumpTextSink {
   private:
     // Hands the collected text to the writer once it has grown large.
     void HandOffWhenFull();
+    // Makes room for the lines of count more bytes, at most a piece's: a short dump takes no
+    // more memory than its text, and a long one never moves its text while it grows.
+    void ReserveFor(std::size_t count);
     // Waits for the piece being written, if any.
     void WaitForWriter();
 
