@@ -4,6 +4,8 @@
 // and every cell keeps within its field: names and comments within their limits, a number or
 // text within the characters its edit takes, and the value the memory holds (read the way
 // sequence statements read it) or the address error exactly when the row reaches past the end.
+// (The lower cell of a row that both halves show is left out of the last check: the refresh reads
+// a row once per tick, so that cell takes a new value only when every cell is rewritten.)
 
 #include <algorithm>
 #include <cstddef>
@@ -79,7 +81,11 @@ void CheckCells(const monitor::Monitor& shown, const console::CurrentMemory& mem
             fuzz::Require(view.Value.size() <= static_cast<std::size_t>(view.ValueLimit),
                           "a value keeps within its field");
         }
-        if (row->Modified == 0) CheckShownValue(shown, memory, *row, view);
+        // A row shown in both halves is read once per tick, for the cell of the upper half: its
+        // partner in the lower half takes a new value only on a forced refresh.
+        const bool partner =
+            cell >= monitor::kCellsPerHalf && shown.LinkedCell[static_cast<std::size_t>(cell)] >= 0;
+        if (row->Modified == 0 && !partner) CheckShownValue(shown, memory, *row, view);
     }
 }
 
