@@ -11,6 +11,7 @@
 
 #include "service/ini_model.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
@@ -24,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/engine/site/site_management.h"
 #include "fuzz_support.h"
@@ -76,7 +78,7 @@ void WriteDefinitionFile(const std::string& path) {
                static_cast<std::streamsize>(image.size()));
 }
 
-// The installation's root; made once, with the process working in its bin folder.
+// The installation's root; made once.
 const std::string& Root() {
     static const std::string root = [] {
         const std::string made = fuzz::TempFolder() + "/root";
@@ -88,7 +90,6 @@ const std::string& Root() {
         }
         WriteDefinitionFile(site + "/map/" + service::kDefinitionFileName);
         std::ofstream(site + "/set/page1.csv") << "0x0000,L,value,0,\n";
-        if (::chdir((made + "/bin").c_str()) != 0) std::abort();
         return made;
     }();
     return root;
@@ -111,47 +112,82 @@ bool Holdable(std::string_view value) {
 using Model = CVQM_PROG_INIFile;
 using Selected = std::array<int, service::kMaxMemorySlots>;
 
-// What a model says about the memory slots and the site's allocation file.
-bool SameSlots(const Model& a, const Model& b) {
-    if (a.SiteIniPath != b.SiteIniPath || a.InitialFileName != b.InitialFileName ||
-        a.SiteName != b.SiteName || a.SiteFolder != b.SiteFolder) {
-        return false;
-    }
+// What a model says about one memory slot that names a memory.
+struct SlotSummary {
+    std::size_t Slot = 0;
+    std::string Name;
+    int Record = 0;
+    int PageCount = 0;
+    int SelectedPage = 0;
+    std::vector<std::string> Pages;  // file, title and path of each page
+    std::string ImageName;
+    std::string ImagePath;
+    bool operator==(const SlotSummary&) const = default;
+};
+
+// What a model says about its memory slots and the site's allocation file: small enough to copy
+// where the model itself (some 38,000 texts) is not.
+struct AllocationSummary {
+    std::string SiteIniPath;
+    std::string InitialFileName;
+    std::string SiteName;
+    std::string SiteFolder;
+    std::vector<SlotSummary> Slots;
+    bool operator==(const AllocationSummary&) const = default;
+};
+
+// And everything else a start-up load sets.
+struct ModelSummary {
+    AllocationSummary Allocation;
+    std::vector<std::string> Texts;
+    std::vector<int> Numbers;
+    bool operator==(const ModelSummary&) const = default;
+};
+
+AllocationSummary SummaryOfAllocation(const Model& model) {
+    AllocationSummary summary{
+        model.SiteIniPath, model.InitialFileName, model.SiteName, model.SiteFolder, {}};
     for (std::size_t slot = 0; slot < service::kMaxMemorySlots; ++slot) {
-        if (a.MemoryName[slot] != b.MemoryName[slot]) return false;
-        if (a.MemoryName[slot].empty()) continue;
-        if (a.MemoryRecordIndex[slot] != b.MemoryRecordIndex[slot] ||
-            a.PageCount[slot] != b.PageCount[slot] ||
-            a.SelectedPage[slot] != b.SelectedPage[slot] ||
-            a.PageFileName[slot] != b.PageFileName[slot] ||
-            a.PageTitle[slot] != b.PageTitle[slot] || a.PagePath[slot] != b.PagePath[slot] ||
-            a.ImageName[slot] != b.ImageName[slot] || a.ImagePath[slot] != b.ImagePath[slot]) {
-            return false;
+        if (model.MemoryName[slot].empty()) continue;
+        SlotSummary& added = summary.Slots.emplace_back();
+        added = {slot,
+                 model.MemoryName[slot],
+                 model.MemoryRecordIndex[slot],
+                 model.PageCount[slot],
+                 model.SelectedPage[slot],
+                 {},
+                 model.ImageName[slot],
+                 model.ImagePath[slot]};
+        for (std::size_t page = 0; page < service::kMaxPagesPerSlot; ++page) {
+            for (const auto* texts : {&model.PageFileName, &model.PageTitle, &model.PagePath}) {
+                added.Pages.push_back((*texts)[slot][page]);
+            }
         }
     }
-    return true;
+    return summary;
 }
 
-// Everything a start-up load sets.
-bool SameModel(const Model& a, const Model& b) {
-    return SameSlots(a, b) && a.LoadedSiteIniPath == b.LoadedSiteIniPath &&
-           a.SiteIniFileName == b.SiteIniFileName && a.HasInitialFileName == b.HasInitialFileName &&
-           a.TextViewer == b.TextViewer && a.SiteRootFolder == b.SiteRootFolder &&
-           a.SystemManagementOperation == b.SystemManagementOperation &&
-           a.SequenceExecExpand == b.SequenceExecExpand &&
-           a.ConversionDisplay == b.ConversionDisplay &&
-           a.DisplayUpCommandButton == b.DisplayUpCommandButton &&
-           a.KeyAutoSleepTime == b.KeyAutoSleepTime && a.ViewRadix == b.ViewRadix &&
-           a.EndianType == b.EndianType && a.SameScroll == b.SameScroll &&
-           a.InitialComment == b.InitialComment && a.ExtReadPosition == b.ExtReadPosition &&
-           a.ExtMemoryCopy == b.ExtMemoryCopy;
+ModelSummary SummaryOf(const Model& m) {
+    return {
+        SummaryOfAllocation(m),
+        {m.LoadedSiteIniPath, m.SiteIniFileName, m.TextViewer, m.SiteRootFolder, m.InitialComment},
+        {m.HasInitialFileName, m.SystemManagementOperation, m.SequenceExecExpand,
+         m.ConversionDisplay, m.DisplayUpCommandButton, m.KeyAutoSleepTime, m.ViewRadix,
+         m.EndianType, m.SameScroll, m.ExtReadPosition, m.ExtMemoryCopy}};
 }
 
+// A start-up load, made in the installation's bin folder as the console is started; the process
+// works in its own folder again afterwards (the fuzzing engine keeps relative paths).
 int LoadAtStartUp(Model& model, const std::string& systemIniName, Selected& selected) {
     model.SystemIniSection = kSection;
     CSharedMem_Table table;
     selected.fill(-1);
-    return model.Load(0, systemIniName, &table, selected);
+    const int workingFolder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (workingFolder < 0 || ::chdir((Root() + "/bin").c_str()) != 0) std::abort();
+    const int result = model.Load(0, systemIniName, &table, selected);
+    if (::fchdir(workingFolder) != 0) std::abort();
+    ::close(workingFolder);
+    return result;
 }
 
 void CheckLoaded(const Model& model, const Selected& selected) {
@@ -196,20 +232,23 @@ void CheckLoaded(const Model& model, const Selected& selected) {
     }
 }
 
-// Load, save the site selection, load again.
-void CheckSaveRoundTrip(const Model& loaded, const std::string& systemIniName) {
+// Load, save the site selection, load again: the model (left as it was) and the one loaded again.
+void CheckSaveRoundTrip(Model& loaded, const std::string& systemIniName) {
     if (loaded.HasInitialFileName != 1 || !Holdable(loaded.InitialFileName) ||
         !Holdable(loaded.SiteName)) {
         return;
     }
-    Model saving = loaded;
-    saving.SiteIniPath += ".other";  // a selection that differs from the one read is written
-    saving.SaveSiteSelection();
+    const ModelSummary before = SummaryOf(loaded);
+    const std::string siteIniPath = loaded.SiteIniPath;
+    loaded.SiteIniPath += ".other";  // a selection that differs from the one read is written
+    loaded.SaveSiteSelection();
+    loaded.SiteIniPath = siteIniPath;
+    loaded.InitialComment = before.Texts[4];
     Model again;
     Selected selected;
     fuzz::Require(LoadAtStartUp(again, systemIniName, selected) == Model::kLoaded,
                   "a saved model loads");
-    fuzz::Require(SameModel(loaded, again), "a saved model loads the same");
+    fuzz::Require(SummaryOf(again) == before, "a saved model loads the same");
 }
 
 // The allocation change to the file `name` of the site's ini folder.
@@ -227,12 +266,12 @@ void CheckAllocationChange(Model& model, const std::string& name,
     }
     fuzz::Require(row >= 0, "the allocation file is listed");
 
-    const Model before = model;
+    const ModelSummary before = SummaryOf(model);
     const std::string systemIni = ReadWhole(model.SystemIniPath);
     const console::site::CommandResult result = management.ChangeAllocationFile({row, -1, -1});
     fuzz::InstallSilentUserInterface();
     if (result.What != console::site::CommandResult::Kind::ReloadMainWindow) {
-        fuzz::Require(SameModel(before, model) && ReadWhole(model.SystemIniPath) == systemIni,
+        fuzz::Require(SummaryOf(model) == before && ReadWhole(model.SystemIniPath) == systemIni,
                       "a file that does not load changes nothing");
         return;
     }
@@ -241,7 +280,8 @@ void CheckAllocationChange(Model& model, const std::string& name,
     Selected selected;
     fuzz::Require(LoadAtStartUp(restarted, systemIniName, selected) == Model::kLoaded,
                   "the changed installation loads");
-    fuzz::Require(SameSlots(model, restarted), "a restart reads the model the change made");
+    fuzz::Require(SummaryOfAllocation(restarted) == SummaryOfAllocation(model),
+                  "a restart reads the model the change made");
 }
 
 }  // namespace
@@ -278,10 +318,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (LoadAtStartUp(model, systemIniName, selected) == Model::kLoaded) {
         CheckLoaded(model, selected);
         CheckSaveRoundTrip(model, systemIniName);
-        Model current;
-        if (LoadAtStartUp(current, systemIniName, selected) == Model::kLoaded &&
-            current.SiteFolder == root + "/site/" + kSite) {
-            CheckAllocationChange(current, allocationName, systemIniName);
+        if (model.SiteFolder == root + "/site/" + kSite) {
+            CheckAllocationChange(model, allocationName, systemIniName);
         }
     }
     std::remove(systemIniPath.c_str());
