@@ -240,10 +240,11 @@ void CheckSaveRoundTrip(Model& loaded, const std::string& systemIniName) {
     }
     const ModelSummary before = SummaryOf(loaded);
     const std::string siteIniPath = loaded.SiteIniPath;
+    const std::string comment = loaded.InitialComment;
     loaded.SiteIniPath += ".other";  // a selection that differs from the one read is written
     loaded.SaveSiteSelection();
     loaded.SiteIniPath = siteIniPath;
-    loaded.InitialComment = before.Texts[4];
+    loaded.InitialComment = comment;
     Model again;
     Selected selected;
     fuzz::Require(LoadAtStartUp(again, systemIniName, selected) == Model::kLoaded,
