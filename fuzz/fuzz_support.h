@@ -41,6 +41,8 @@ class InputReader {
         position_ += length;
         return text;
     }
+    // How many bytes are not taken yet.
+    std::size_t Left() const { return size_ - position_; }
     // Everything not taken yet.
     std::string_view Rest() {
         std::string_view rest(reinterpret_cast<const char*>(data_ + position_), size_ - position_);

@@ -22,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto& statements = parsed->Statements;
     fuzz::Require(statements.size() <= console::sequence::kMaxStatements,
                   "at most the statement limit is loaded");
+    fuzz::Require(!parsed->LinesDropped || statements.size() == console::sequence::kMaxStatements,
+                  "lines are dropped only past the statement limit");
 
     const console::sequence::SequenceTree tree = console::sequence::BuildTreeNodes(statements);
     fuzz::Require(tree.Nodes.size() == statements.size() + 1, "a count node and one per statement");

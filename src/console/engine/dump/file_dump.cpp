@@ -145,8 +145,9 @@ void DumpFileRecords(DumpTextSink& sink, const FileDumpParameters& p, std::uint6
         (p.FileDumpSize < kDumpReadBufferSize ? p.FileDumpSize : kDumpReadBufferSize) / recordSize;
     const std::uint64_t wholeRecords =
         fileSize > p.StartPosition ? (fileSize - p.StartPosition) / recordSize : 0;
-    const std::uint64_t last =
-        Smaller(p.StartRecord - 1 + p.FileDumpSize / recordSize, wholeRecords);
+    // The count is capped before the sum: a range as large as its type holds must not wrap.
+    const std::uint64_t last = Smaller(
+        p.StartRecord - 1 + Smaller(p.FileDumpSize / recordSize, wholeRecords), wholeRecords);
     std::uint8_t* buffer = DumpReadBuffer();
 
     for (std::uint64_t current = p.StartRecord - 1; current < last;) {

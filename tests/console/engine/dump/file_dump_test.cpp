@@ -162,6 +162,18 @@ TEST_F(FileDumpTest, RecordDumpCoversTheWholeRecordsTheFileHolds) {
     }
 }
 
+TEST_F(FileDumpTest, RecordDumpOfTheLargestRangeEndsWithTheFile) {
+    FileDumpParameters p = Input(10);
+    p.DumpMode = 1;
+    p.RecordSize = 1;
+    p.FileDumpSize = UINT64_MAX;
+    p.StartRecord = 9;
+    EXPECT_EQ(
+        RecordLines(Dump(p)),
+        (std::vector<std::string>{"[9 / 10] FilePos = 0x0000000000000008 (8) RecSize = 1  ",
+                                  "[10 / 10] FilePos = 0x0000000000000009 (9) RecSize = 1  "}));
+}
+
 TEST_F(FileDumpTest, RecordDumpStartsWithTheFileInformationBlock) {
     FileDumpParameters p = Input(1000);
     p.DumpMode = 1;
