@@ -127,8 +127,8 @@ void WaitForChild(pid_t child) {
     }
 }
 
-// errno of a failed exec as sent by the grandchild; nothing when the pipe closed without data,
-// which means the exec succeeded.
+// errno of a failed exec as sent by the process that tried it; nothing when the pipe closed without
+// data, which means the exec succeeded.
 std::optional<int> ReadExecError(int pipeFd) {
     int error = 0;
     ssize_t count;
