@@ -27,14 +27,16 @@ enum class WhenMissing { Ignore, Report };
 // True when `path` exists; otherwise a message box names it and gives false.
 bool ExistsOrReport(const std::string& path);
 
-// Opens the first existing of `basePath` with ".pdf", ".docx", ".doc"; else nothing.
+// Opens the first existing of `basePath` with ".pdf", ".docx", ".doc"; else nothing
+// (or, with WhenMissing::Report, a box naming the three).
 void OpenManualDocument(const std::string& basePath, WhenMissing missing = WhenMissing::Ignore);
-// Opens `path` when it exists; else nothing.
+// Opens `path` when it exists; else nothing (or a box naming it).
 void OpenIfExists(const std::string& path, WhenMissing missing = WhenMissing::Ignore);
 // Opens the first existing of `path` with ".xlsm", ".xlsx", ".xls"; else `path` itself
 // (the opener reports it when that is missing too).
 void OpenWorkbook(const std::string& path);
-// Opens the first existing of `path` with ".xlsm", ".xlsx", ".xls"; else nothing.
+// Opens the first existing of `path` with ".xlsm", ".xlsx", ".xls"; else nothing
+// (or a box naming the three).
 void OpenWorkbookIfExists(const std::string& path, WhenMissing missing = WhenMissing::Ignore);
 
 // Starts the program without waiting and without a report; true when it started.
