@@ -102,6 +102,14 @@ void CloseOnExecFromThree(long maxFd) {
     }
 }
 
+[[noreturn]] void Exec(const char* program, char* const* argv, int pipeFd, long maxFd) {
+    ::setsid();
+    ResetSignals();
+    CloseOnExecFromThree(maxFd);
+    ::execv(program, argv);
+    ReportAndExit(pipeFd, errno);
+}
+
 [[noreturn]] void RunDetached(const char* program, char* const* argv, int pipeFd, long maxFd) {
     pid_t grandchild = ::fork();
     if (grandchild < 0) {
@@ -111,11 +119,7 @@ void CloseOnExecFromThree(long maxFd) {
         // The grandchild is handed to init (or the session's subreaper), which reaps it.
         ::_exit(0);
     }
-    ::setsid();
-    ResetSignals();
-    CloseOnExecFromThree(maxFd);
-    ::execv(program, argv);
-    ReportAndExit(pipeFd, errno);
+    Exec(program, argv, pipeFd, maxFd);
 }
 
 void WaitForChild(pid_t child) {
@@ -123,8 +127,8 @@ void WaitForChild(pid_t child) {
     }
 }
 
-// errno of a failed exec as sent by the grandchild; nothing when the pipe closed without data,
-// which means the exec succeeded.
+// errno of a failed exec as sent by the process that tried it; nothing when the pipe closed without
+// data, which means the exec succeeded.
 std::optional<int> ReadExecError(int pipeFd) {
     int error = 0;
     ssize_t count;
@@ -137,7 +141,10 @@ std::optional<int> ReadExecError(int pipeFd) {
     return std::nullopt;
 }
 
-StartResult SpawnDetached(const std::string& program, std::vector<std::string>& arguments) {
+// Starts program; detached, the child in between is reaped here; else the child is the program
+// and its pid is stored for the caller to reap.
+StartResult Spawn(const std::string& program, std::vector<std::string>& arguments, bool detached,
+                  int* watchedPid) {
     std::vector<char*> argv;
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());
@@ -159,18 +166,31 @@ StartResult SpawnDetached(const std::string& program, std::vector<std::string>& 
     }
     if (child == 0) {
         ::close(pipeFds[0]);
-        RunDetached(program.c_str(), argv.data(), pipeFds[1], maxFd);
+        if (detached) {
+            RunDetached(program.c_str(), argv.data(), pipeFds[1], maxFd);
+        }
+        Exec(program.c_str(), argv.data(), pipeFds[1], maxFd);
     }
     ::close(pipeFds[1]);
-    WaitForChild(child);
+    if (detached) {
+        WaitForChild(child);
+    }
     std::optional<int> error = ReadExecError(pipeFds[0]);
     ::close(pipeFds[0]);
-    return error ? ResultOfExecError(*error, program) : StartResult::Started;
+    if (error) {
+        if (!detached) {
+            WaitForChild(child);
+        }
+        return ResultOfExecError(*error, program);
+    }
+    if (watchedPid != nullptr) {
+        *watchedPid = child;
+    }
+    return StartResult::Started;
 }
 
-}  // namespace
-
-StartResult StartProgram(const std::vector<std::string>& arguments) {
+// The program of arguments[0] as execv needs it: a name without '/' is searched in PATH.
+StartResult Start(const std::vector<std::string>& arguments, bool detached, int* watchedPid) {
     if (arguments.empty()) {
         return StartResult::Failed;
     }
@@ -190,11 +210,41 @@ StartResult StartProgram(const std::vector<std::string>& arguments) {
         }
         program = *found;
     }
-    return SpawnDetached(program, utf8Arguments);
+    return Spawn(program, utf8Arguments, detached, watchedPid);
 }
 
-StartResult OpenWithDesktop(const std::string& path) {
-    return StartProgram({"xdg-open", files::ResolveCase(path)});
+}  // namespace
+
+StartResult StartProgram(const std::vector<std::string>& arguments) {
+    return Start(arguments, true, nullptr);
+}
+
+WatchedChild StartWatchedProgram(const std::vector<std::string>& arguments) {
+    WatchedChild child;
+    child.result = Start(arguments, false, &child.pid);
+    return child;
+}
+
+ChildState PollChild(int pid) {
+    int status = 0;
+    pid_t ended;
+    do {
+        ended = ::waitpid(pid, &status, WNOHANG);
+    } while (ended < 0 && errno == EINTR);
+    if (ended == 0) {
+        return {ChildState::Kind::Running, 0};
+    }
+    if (ended < 0) {
+        return {ChildState::Kind::Unknown, 0};
+    }
+    if (WIFSIGNALED(status)) {
+        return {ChildState::Kind::Signalled, WTERMSIG(status)};
+    }
+    return {ChildState::Kind::Exited, WEXITSTATUS(status)};
+}
+
+WatchedChild OpenWithDesktop(const std::string& path) {
+    return StartWatchedProgram({kDesktopOpener, files::ResolveCase(path)});
 }
 
 }  // namespace platform

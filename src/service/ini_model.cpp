@@ -146,6 +146,10 @@ int CVQM_PROG_INIFile::LoadStartup(const std::string& systemIniName, CSharedMem_
     SiteIniFileName = systemIniName;
 
     if (!service::FileExists(SystemIniPath)) {
+        // The box names no folder; standard error tells where the file was looked for.
+        std::fprintf(stderr, "zorvek: ZORVEK_SYS.ini not found in %s (started in %s)\n",
+                     platform::cp932::ToSystemName(RootIniFolder).c_str(),
+                     platform::cp932::ToSystemName(StartFolder).c_str());
         service::Ui().ShowMessage(
             "システムINIファイル(ZORVEK_SYS.ini)がありません。\n再セットアップして下さい。",
             service::MessageIcon::Exclamation);

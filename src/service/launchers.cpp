@@ -5,6 +5,7 @@
 
 #include "platform/cp932.h"
 #include "platform/files.h"
+#include "platform/numbers.h"
 #include "platform/process.h"
 #include "service/user_interface.h"
 
@@ -39,12 +40,105 @@ platform::StartResult Start(const CommandLine& command) {
     return InstalledStarter() ? InstalledStarter()(command) : platform::StartProgram(command);
 }
 
+void ShowBox(const std::string& text) {
+    Ui().ShowMessage(std::string(platform::cp932::CutToBytes(text, kMessageLimit)),
+                     MessageIcon::Exclamation);
+}
+
+// A started opener or program whose end is still to be looked at.
+struct Watched {
+    int pid;
+    std::string program;  // what was started (CP932), as the box names it
+    std::string subject;  // the file opened, or the command line as shown
+    bool opener;          // xdg-open on a file, or a program of RunCommand
+};
+
+std::vector<Watched>& WatchedLaunches() {
+    static std::vector<Watched> launches;
+    return launches;
+}
+
+bool IsDesktopOpener(const std::string& program) {
+    const std::size_t slash = program.find_last_of('/');
+    return program.substr(slash == std::string::npos ? 0 : slash + 1) == platform::kDesktopOpener;
+}
+
+// Why xdg-open failed, from its documented exit statuses; empty for another status.
+std::string OpenerExitMeaning(int status) {
+    switch (status) {
+        case 1:
+            return "：コマンドラインの誤り";
+        case 2:
+            return "：ファイルが存在しません";
+        case 3:
+            return "：開くためのプログラムが見つかりません";
+        case 4:
+            return "：開く処理が失敗しました";
+        default:
+            return {};
+    }
+}
+
+// The reason in a failure box, or empty when the launch went well.
+std::string EndReason(const platform::ChildState& state, const std::string& program) {
+    using Kind = platform::ChildState::Kind;
+    if (state.kind == Kind::Signalled) {
+        return platform::Format("%s がシグナル %d で終了しました", program.c_str(), state.code);
+    }
+    if (state.kind != Kind::Exited || state.code == 0) return {};
+    const std::string meaning = IsDesktopOpener(program) ? OpenerExitMeaning(state.code) : "";
+    return platform::Format("%s 終了コード=%d%s", program.c_str(), state.code, meaning.c_str());
+}
+
+// The box text for a watched launch that ended with `reason`.
+std::string EndFailureMessage(const Watched& launch, const std::string& reason) {
+    if (launch.opener) return "ファイルを開けません。（" + reason + "）\n(" + launch.subject + ")";
+    return "コマンドが失敗しました。（" + reason + "）\n(" + launch.subject + ")";
+}
+
+// The box text for an opener that could not be started.
+std::string OpenerStartFailureMessage(platform::StartResult result, const std::string& path) {
+    std::string reason;
+    switch (result) {
+        case platform::StartResult::ProgramNotFound:
+        case platform::StartResult::PathNotFound:
+            reason = "xdg-open が見つかりません。xdg-utils をインストールして下さい";
+            break;
+        case platform::StartResult::NotExecutable:
+            reason = "xdg-open を実行できません";
+            break;
+        default:
+            reason = "xdg-open を起動できません";
+            break;
+    }
+    return "ファイルを開けません。（" + reason + "）\n(" + path + ")";
+}
+
 void Open(const std::string& path) {
     if (InstalledOpener()) {
         InstalledOpener()(path);
-    } else {
-        platform::OpenWithDesktop(path);
+        return;
     }
+    const platform::WatchedChild child = platform::OpenWithDesktop(path);
+    if (child.result != platform::StartResult::Started) {
+        ShowBox(OpenerStartFailureMessage(child.result, path));
+        return;
+    }
+    WatchedLaunches().push_back({child.pid, platform::kDesktopOpener, path, true});
+}
+
+// Opens the first existing of the candidates; when none exists, names them all when asked to.
+void OpenFirstExisting(const std::vector<std::string>& candidates, WhenMissing missing) {
+    for (const std::string& candidate : candidates) {
+        if (FileExists(candidate)) {
+            Open(candidate);
+            return;
+        }
+    }
+    if (missing == WhenMissing::Ignore || candidates.empty()) return;
+    std::string names;
+    for (const std::string& candidate : candidates) names += "\n(" + candidate + ")";
+    ShowBox("ファイルが存在しません。" + names);
 }
 
 // The box text for a program that did not start.
@@ -95,13 +189,18 @@ std::string DisplayCommandLine(const CommandLine& command) {
     return text;
 }
 
-void OpenManualDocument(const std::string& basePath) {
-    const std::string document = FirstExisting(basePath, kDocumentExtensions);
-    if (!document.empty()) Open(document);
+bool ExistsOrReport(const std::string& path) {
+    if (FileExists(path)) return true;
+    OpenFirstExisting({path}, WhenMissing::Report);
+    return false;
 }
 
-void OpenIfExists(const std::string& path) {
-    if (FileExists(path)) Open(path);
+void OpenManualDocument(const std::string& basePath, WhenMissing missing) {
+    OpenFirstExisting(CandidateNames(basePath, kDocumentExtensions), missing);
+}
+
+void OpenIfExists(const std::string& path, WhenMissing missing) {
+    OpenFirstExisting({path}, missing);
 }
 
 void OpenWorkbook(const std::string& path) {
@@ -109,9 +208,8 @@ void OpenWorkbook(const std::string& path) {
     Open(workbook.empty() ? path : workbook);
 }
 
-void OpenWorkbookIfExists(const std::string& path) {
-    const std::string workbook = FirstExisting(path, kWorkbookExtensions);
-    if (!workbook.empty()) Open(workbook);
+void OpenWorkbookIfExists(const std::string& path, WhenMissing missing) {
+    OpenFirstExisting(CandidateNames(path, kWorkbookExtensions), missing);
 }
 
 bool StartProcess(const CommandLine& command) {
@@ -119,12 +217,42 @@ bool StartProcess(const CommandLine& command) {
 }
 
 bool RunCommand(const CommandLine& command) {
-    const platform::StartResult result = Start(command);
+    platform::StartResult result;
+    if (InstalledStarter()) {
+        result = InstalledStarter()(command);
+    } else {
+        const platform::WatchedChild child = platform::StartWatchedProgram(command);
+        result = child.result;
+        if (result == platform::StartResult::Started) {
+            WatchedLaunches().push_back(
+                {child.pid, command.front(), DisplayCommandLine(command), false});
+        }
+    }
     if (result == platform::StartResult::Started) return true;
-    const std::string message = StartFailureMessage(result) + DisplayCommandLine(command) + ")";
-    Ui().ShowMessage(std::string(platform::cp932::CutToBytes(message, kMessageLimit)),
-                     MessageIcon::Exclamation);
+    ShowBox(StartFailureMessage(result) + DisplayCommandLine(command) + ")");
     return false;
+}
+
+void ReportEndedLaunches() {
+    static bool reporting = false;
+    if (reporting) return;
+    // The ended launches leave the list before any box opens: the timers that keep running
+    // behind a box must not see them again.
+    std::vector<std::pair<Watched, std::string>> failures;
+    std::vector<Watched>& launches = WatchedLaunches();
+    for (auto launch = launches.begin(); launch != launches.end();) {
+        const platform::ChildState state = platform::PollChild(launch->pid);
+        if (state.kind == platform::ChildState::Kind::Running) {
+            ++launch;
+            continue;
+        }
+        std::string reason = EndReason(state, launch->program);
+        if (!reason.empty()) failures.emplace_back(*launch, std::move(reason));
+        launch = launches.erase(launch);
+    }
+    reporting = true;
+    for (const auto& [launch, reason] : failures) ShowBox(EndFailureMessage(launch, reason));
+    reporting = false;
 }
 
 }  // namespace service

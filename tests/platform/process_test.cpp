@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -134,14 +135,59 @@ TEST_F(ProcessTest, FindsAPlainProgramNameInPath) {
     EXPECT_EQ(record->arguments, (std::vector<std::string>{"zorvek-recorder", "one argument"}));
 }
 
+// Blocks until the child has ended, without reaping it, so that PollChild sees the end.
+void WaitUntilEnded(int pid) {
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 &&
+           errno == EINTR) {
+    }
+}
+
 TEST_F(ProcessTest, OpensDocumentsWithXdgOpenResolvingTheNamesCase) {
     InstallHelperInPath("xdg-open");
     MakeFile("Site Manual.PDF", "%PDF", 0644);
-    ASSERT_EQ(platform::OpenWithDesktop(folder_ / "site manual.pdf"), StartResult::Started);
+    const platform::WatchedChild opener = platform::OpenWithDesktop(folder_ / "site manual.pdf");
+    ASSERT_EQ(opener.result, StartResult::Started);
     std::optional<Record> record = ReadRecord();
     ASSERT_TRUE(record);
     EXPECT_EQ(record->arguments,
               (std::vector<std::string>{"xdg-open", folder_ / "Site Manual.PDF"}));
+    EXPECT_EQ(record->openDescriptors, "fds=");
+    EXPECT_NE(record->sessionId, "sid=" + std::to_string(::getsid(0))) << "not detached";
+    WaitUntilEnded(opener.pid);
+    EXPECT_EQ(platform::PollChild(opener.pid).kind, platform::ChildState::Kind::Exited);
+    EXPECT_TRUE(HasNoChildLeft());
+}
+
+TEST_F(ProcessTest, AWatchedProgramTellsHowItEnded) {
+    using Kind = platform::ChildState::Kind;
+    const struct {
+        std::vector<std::string> arguments;
+        Kind kind;
+        int code;
+    } cases[] = {
+        {{"sh", "-c", "exit 0"}, Kind::Exited, 0},
+        {{"sh", "-c", "exit 3"}, Kind::Exited, 3},
+        {{"sh", "-c", "kill -TERM $$"}, Kind::Signalled, SIGTERM},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        const platform::WatchedChild child = platform::StartWatchedProgram(c.arguments);
+        ASSERT_EQ(child.result, StartResult::Started);
+        WaitUntilEnded(child.pid);
+        const platform::ChildState state = platform::PollChild(child.pid);
+        EXPECT_EQ(state.kind, c.kind);
+        EXPECT_EQ(state.code, c.code);
+        EXPECT_EQ(platform::PollChild(child.pid).kind, Kind::Unknown) << "reaped once";
+    }
+
+    const platform::WatchedChild running = platform::StartWatchedProgram({"sleep", "60"});
+    ASSERT_EQ(running.result, StartResult::Started);
+    EXPECT_EQ(platform::PollChild(running.pid).kind, Kind::Running);
+    ASSERT_EQ(::kill(running.pid, SIGKILL), 0);
+    WaitUntilEnded(running.pid);
+    EXPECT_EQ(platform::PollChild(running.pid).kind, Kind::Signalled);
+    EXPECT_TRUE(HasNoChildLeft());
 }
 
 TEST_F(ProcessTest, TellsWhyAProgramCouldNotStart) {
@@ -169,6 +215,7 @@ TEST_F(ProcessTest, TellsWhyAProgramCouldNotStart) {
     for (const auto& c : cases) {
         std::string shown = c.arguments.empty() ? "(none)" : c.arguments.front();
         EXPECT_EQ(StartProgram(c.arguments), c.expected) << shown;
+        EXPECT_EQ(platform::StartWatchedProgram(c.arguments).result, c.expected) << shown;
     }
     EXPECT_TRUE(HasNoChildLeft());
 }

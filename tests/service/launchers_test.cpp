@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -139,6 +143,113 @@ TEST_F(LaunchersTest, RunCommandMessageIsCutToItsBufferOnACharacterBoundary) {
     ASSERT_GE(text.size(), 2046u);
     ASSERT_LE(text.size(), 2047u);
     EXPECT_EQ((text.size() - runStart) % 2, 0u) << "half a character at the cut";
+}
+
+TEST_F(LaunchersTest, OpenButtonsNameTheFilesThatAreMissing) {
+    const std::string base = Make({"list.txt", "manual.doc"});
+    testing_support::FakeUserInterface ui;
+    using service::WhenMissing;
+    EXPECT_TRUE(service::ExistsOrReport(base + "/list.txt"));
+    service::OpenIfExists(base + "/list.txt", WhenMissing::Report);
+    service::OpenManualDocument(base + "/manual", WhenMissing::Report);
+    EXPECT_TRUE(ui.shown.empty());
+    EXPECT_EQ(opened_, (std::vector<std::string>{base + "/list.txt", base + "/manual.doc"}));
+
+    EXPECT_FALSE(service::ExistsOrReport(base + "/gone.txt"));
+    service::OpenIfExists(base + "/gone.txt", WhenMissing::Report);
+    service::OpenWorkbookIfExists(base + "/page.csv", WhenMissing::Report);
+    const std::string gone = "ファイルが存在しません。\n(" + base + "/gone.txt)";
+    ASSERT_EQ(ui.shown.size(), 3u);
+    EXPECT_EQ(ui.shown[0].text, gone);
+    EXPECT_EQ(ui.shown[1].text, gone);
+    EXPECT_EQ(ui.shown[2].text, "ファイルが存在しません。\n(" + base + "/page.xlsm)\n(" + base +
+                                    "/page.xlsx)\n(" + base + "/page.xls)");
+    EXPECT_EQ(ui.shown[2].icon, service::MessageIcon::Exclamation);
+    EXPECT_EQ(opened_.size(), 2u);
+}
+
+// The real opener and programs, each a script in a folder first in PATH.
+class WatchedLaunchesTest : public LaunchersTest {
+  protected:
+    void SetUp() override {
+        const char* path = std::getenv("PATH");
+        savedPath_ = path != nullptr ? path : "";
+        Make({"page.csv"});
+        std::filesystem::create_directory(folder_ / "path");
+        ::setenv("PATH", (folder_.String() + "/path:" + savedPath_).c_str(), 1);
+    }
+    void TearDown() override { ::setenv("PATH", savedPath_.c_str(), 1); }
+
+    void Script(const std::string& name, const std::string& body) {
+        testing_support::WriteFileBytes(folder_ / ("path/" + name), "#!/bin/sh\n" + body + "\n");
+        ASSERT_EQ(::chmod((folder_ / ("path/" + name)).c_str(), 0755), 0);
+    }
+
+    // Calls the console's timer handler as children end, until `count` boxes are shown.
+    static void ReportUntilShown(const testing_support::FakeUserInterface& ui, std::size_t count) {
+        for (int round = 0; round < 100 && ui.shown.size() < count; ++round) {
+            siginfo_t info{};
+            if (::waitid(P_ALL, 0, &info, WEXITED | WNOWAIT) != 0 && errno == ECHILD) break;
+            service::ReportEndedLaunches();
+        }
+    }
+
+    std::string savedPath_;
+};
+
+TEST_F(WatchedLaunchesTest, AFailingOpenerIsReportedWithTheFileAndItsReason) {
+    const std::string page = folder_.String() + "/page.csv";
+    struct Case {
+        std::string script;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"exit 3", "xdg-open 終了コード=3：開くためのプログラムが見つかりません"},
+        {"exit 4", "xdg-open 終了コード=4：開く処理が失敗しました"},
+        {"exit 9", "xdg-open 終了コード=9"},
+        {"kill -KILL $$", "xdg-open がシグナル 9 で終了しました"},
+    };
+    service::SetDocumentOpener(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        Script("xdg-open", c.script);
+        testing_support::FakeUserInterface ui;
+        service::OpenIfExists(page, service::WhenMissing::Report);
+        ReportUntilShown(ui, 1);
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_EQ(ui.shown[0].text, "ファイルを開けません。（" + c.reason + "）\n(" + page + ")");
+    }
+
+    Script("xdg-open", "exit 0");
+    testing_support::FakeUserInterface ui;
+    service::OpenWorkbook(page);
+    ReportUntilShown(ui, 1);
+    service::ReportEndedLaunches();
+    EXPECT_TRUE(ui.shown.empty()) << "a successful opening is not reported";
+}
+
+TEST_F(WatchedLaunchesTest, AMissingOpenerIsReportedAtOnce) {
+    ::setenv("PATH", (folder_.String() + "/path").c_str(), 1);
+    service::SetDocumentOpener(nullptr);
+    testing_support::FakeUserInterface ui;
+    service::OpenWorkbook(folder_.String() + "/page.csv");
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text,
+              "ファイルを開けません。（xdg-open が見つかりません。xdg-utils "
+              "をインストールして下さい）\n(" +
+                  folder_.String() + "/page.csv)");
+}
+
+TEST_F(WatchedLaunchesTest, ATextViewerThatFailsIsReportedWithItsCommand) {
+    Script("viewer", "exit 2");
+    testing_support::FakeUserInterface ui;
+    const CommandLine command = {"viewer", folder_.String() + "/page.csv"};
+    ASSERT_TRUE(service::RunCommand(command));
+    EXPECT_TRUE(ui.shown.empty()) << "nothing is waited for";
+    ReportUntilShown(ui, 1);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, "コマンドが失敗しました。（viewer 終了コード=2）\n(" +
+                                    service::DisplayCommandLine(command) + ")");
 }
 
 }  // namespace

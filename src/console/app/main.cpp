@@ -1,6 +1,6 @@
 // The console program ZORVEK. It reads no command line: arguments change nothing.
 // Exit code 0 after a normal end (SIGTERM, SIGINT and SIGHUP included, which end
-// it without saving); 1 when the system INI file is missing.
+// it without saving); 1 when the system INI file is missing or there is no display.
 //
 // Test hook: when the environment variable ZORVEK_SCREENSHOT names a file, the
 // program saves a PNG picture of its main window there as soon as its event
@@ -12,12 +12,25 @@
 #include <QPixmap>
 #include <QString>
 #include <QTimer>
+#include <cstdio>
+#include <cstdlib>
 
 #include "console/app/ZorvekApp.h"
 #include "console/app/termination.h"
 #include "console/windows/main/MainDialog.h"
+#include "service/launchers.h"
 
 namespace {
+
+bool IsSet(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0';
+}
+
+// Qt aborts without a display and says so in its own terms; a user learns here what to do.
+bool HasDisplay() {
+    return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM");
+}
 
 void ScheduleScreenshot(CZORVEKApp& app) {
     const QByteArray path = qgetenv("ZORVEK_SCREENSHOT");
@@ -33,6 +46,13 @@ void ScheduleScreenshot(CZORVEKApp& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!HasDisplay()) {
+        std::fputs(
+            "zorvek: needs a display (DISPLAY or WAYLAND_DISPLAY is not set); to run it without "
+            "one, start it with QT_QPA_PLATFORM=offscreen\n",
+            stderr);
+        return 1;
+    }
     // Only the program's name reaches Qt, so no argument changes its behaviour.
     int qtArgumentCount = argc > 0 ? 1 : 0;
     QApplication application(qtArgumentCount, argv);
@@ -42,6 +62,11 @@ int main(int argc, char** argv) {
     const console::TerminationHandler termination(app);
     app.InitInstance();
     ScheduleScreenshot(app);
+    // The desktop opener and the text viewer are never waited for; a failure they report on
+    // ending is shown within half a second.
+    QTimer launchWatch;
+    QObject::connect(&launchWatch, &QTimer::timeout, [] { service::ReportEndedLaunches(); });
+    launchWatch.start(500);
     QApplication::exec();
     // The main window deletes itself once the loop has ended.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

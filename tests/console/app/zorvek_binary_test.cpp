@@ -10,11 +10,16 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 #include <csignal>
 #include <filesystem>
 
 #include "console/fixture_installation.h"
+#include "platform/cp932.h"
 #include "platform/files.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
+#include "support/unique_name.h"
 #include "ui/pixels.h"
 
 namespace {
@@ -54,6 +59,45 @@ void WriteDemoSite(FixtureInstallation& fixture) {
                      "INITIAL_ZRV_NAME_003=TREND_BUFFER"});
 }
 
+// Starts the program of `bin` offscreen, lets it save a picture of its main window as
+// screenshots/<name>.png and end through "終了", and checks the banner's colour in it.
+void ExpectBannerAfterAStart(const fs::path& bin, const std::string& name, const QColor& banner,
+                             const QColor& absent, const QStringList& arguments = {}) {
+    const fs::path screenshots = fs::path(ZORVEK_TEST_BIN_DIR) / "screenshots";
+    fs::create_directories(screenshots);
+    const fs::path picture = screenshots / (name + ".png");
+    fs::remove(picture);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("ZORVEK_SCREENSHOT", QString::fromStdString(picture.string()));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(QString::fromStdString(bin.string()));
+    program.start(QString::fromStdString((bin / "zorvek").string()), arguments);
+    ASSERT_TRUE(program.waitForStarted(30000));
+    ASSERT_TRUE(program.waitForFinished(120000)) << "the program did not end";
+
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    const QImage image(QString::fromStdString(picture.string()));
+    ASSERT_FALSE(image.isNull()) << "no picture at " << picture;
+    EXPECT_GT(image.width(), 600);
+    EXPECT_GT(image.height(), 400);
+
+    // The banner sits at the bottom left, in the colour of the outcome (a page may use the
+    // colour elsewhere, in its headings above).
+    const QImage bottomLeft =
+        image.copy(0, image.height() / 2, image.width() / 2, image.height() - image.height() / 2);
+    const QRect bounds = ui_test::BoundsOf(bottomLeft, banner);
+    ASSERT_FALSE(bounds.isEmpty()) << "no banner colour at the bottom left of the picture";
+    EXPECT_GT(bounds.width() * bounds.height(), 400);
+    EXPECT_EQ(ui_test::CountPixels(image, absent), 0);
+}
+
+const QColor kGreen(0x00, 0x80, 0x00);
+const QColor kRed(0xFF, 0x00, 0x00);
+
 struct BinaryCase {
     const char* name;
     bool definitionsLocked;  // an unreadable definition file fails the INI load without a box
@@ -62,8 +106,8 @@ struct BinaryCase {
 };
 
 const BinaryCase kBinaryCases[] = {
-    {"CleanStart", false, QColor(0x00, 0x80, 0x00), QColor(0xFF, 0x00, 0x00)},
-    {"DefinitionFileLocked", true, QColor(0xFF, 0x00, 0x00), QColor(0x00, 0x80, 0x00)},
+    {"CleanStart", false, kGreen, kRed},
+    {"DefinitionFileLocked", true, kRed, kGreen},
 };
 
 class ZorvekBinary : public ::testing::TestWithParam<BinaryCase> {};
@@ -81,37 +125,9 @@ TEST_P(ZorvekBinary, StartsOffscreenSavesItsMainWindowAndEndsCleanly) {
     InstallProgram(fixture);
     if (HasFatalFailure()) return;
 
-    const fs::path screenshots = fs::path(ZORVEK_TEST_BIN_DIR) / "screenshots";
-    fs::create_directories(screenshots);
-    const fs::path picture = screenshots / (std::string("main_window_") + expected.name + ".png");
-    fs::remove(picture);
-
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("ZORVEK_SCREENSHOT", QString::fromStdString(picture.string()));
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.setWorkingDirectory(QString::fromStdString(fixture.BinFolder().string()));
     // Arguments change nothing.
-    program.start(QString::fromStdString((fixture.BinFolder() / "zorvek").string()),
-                  {"--site", "OTHER", "ignored"});
-    ASSERT_TRUE(program.waitForStarted(30000));
-    ASSERT_TRUE(program.waitForFinished(120000)) << "the program did not end";
-
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
-    const QImage image(QString::fromStdString(picture.string()));
-    ASSERT_FALSE(image.isNull()) << "no picture at " << picture;
-    EXPECT_GT(image.width(), 600);
-    EXPECT_GT(image.height(), 400);
-
-    // The banner sits at the bottom left, in the colour of the outcome.
-    const QRect banner = ui_test::BoundsOf(image, expected.banner);
-    ASSERT_FALSE(banner.isEmpty()) << "no banner colour in the picture";
-    EXPECT_GT(banner.width() * banner.height(), 400);
-    EXPECT_LT(banner.center().x(), image.width() / 2);
-    EXPECT_GT(banner.center().y(), image.height() / 2);
-    EXPECT_EQ(ui_test::CountPixels(image, expected.absent), 0);
+    ExpectBannerAfterAStart(fixture.BinFolder(), std::string("main_window_") + expected.name,
+                            expected.banner, expected.absent, {"--site", "OTHER", "ignored"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, ZorvekBinary, ::testing::ValuesIn(kBinaryCases),
@@ -150,6 +166,42 @@ TEST(ZorvekBinarySignals, TerminationSignalsEndTheConsoleAndRemoveItsMemories) {
             EXPECT_FALSE(fs::exists(fs::path("/dev/shm") / name)) << name;
         }
     }
+}
+
+// The documented way to a new installation: scripts/new-installation from the build, then the
+// program started in its bin folder finds its site, its memory and its pages.
+TEST(NewInstallation, StartsCleanlyOnTheSiteItNames) {
+    testing_support::TempFolder folder;
+    // Literals are CP932 here; the shell and the file system speak UTF-8.
+    const std::string siteName = "試験_" + testing_support::UniqueName("inst");
+    const std::string site = platform::cp932::ToUtf8(siteName);
+    const fs::path root = folder.Path() / "root";
+    QProcess script;
+    script.start("bash", {QString::fromUtf8(ZORVEK_SOURCE_DIR "/scripts/new-installation"),
+                          QString::fromStdString(root.string()), QString::fromStdString(site),
+                          "--from", QString::fromUtf8(ZORVEK_BIN_DIR "/..")});
+    ASSERT_TRUE(script.waitForFinished(60000));
+    ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+
+    const fs::path siteFolder = root / "site" / site;
+    for (const fs::path& file :
+         {root / "bin/zorvek", root / "bin/ValueTextSYS.so", root / "bin/ValueTextUSER.so",
+          root / "bin/shmdef_writer", root / "ini/ZORVEK_SYS.ini",
+          siteFolder / "map/SharedMem_Define.dat", siteFolder / "set/_ZORVEK-SAMPLE.csv",
+          siteFolder / "ini" / platform::cp932::ToUtf8(siteName + "サイト操作割付.ini")}) {
+        EXPECT_TRUE(fs::exists(file)) << file;
+    }
+    for (const char* folderName : {"dic", "img", "log", "seq", "sys", "code"}) {
+        EXPECT_TRUE(fs::is_directory(siteFolder / folderName)) << folderName;
+    }
+    // The system INI file names the site in CP932, as the program reads it.
+    const std::string systemIni = testing_support::ReadFileBytes(root / "ini/ZORVEK_SYS.ini");
+    EXPECT_NE(systemIni.find("ZRV_SITENAME=" + siteName + "\r\n"), std::string::npos);
+
+    ExpectBannerAfterAStart(root / "bin", "new_installation", kGreen, kRed);
+    const std::string memory = site + "_MEMORY_001";
+    EXPECT_FALSE(fs::exists(fs::path("/dev/shm") / memory)) << "left behind by the program";
+    fs::remove(fs::path("/dev/shm") / (memory + "_MT.mutex"));
 }
 
 }  // namespace

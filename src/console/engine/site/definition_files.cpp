@@ -130,7 +130,9 @@ CommandResult SiteManagement::DeleteDefinitionFile(const ListSelection& selectio
 CommandResult SiteManagement::EditDefinitionFile(const ListSelection& selection) {
     if (busy_) return {Kind::Ignored};
     const std::string name = LargeList.Text(selection.Large, 0);
-    if (name.size() >= kShortestEditableName) service::OpenIfExists(ListFolder + "/" + name);
+    if (name.size() >= kShortestEditableName) {
+        service::OpenIfExists(ListFolder + "/" + name, service::WhenMissing::Report);
+    }
     return {};
 }
 
@@ -138,7 +140,7 @@ CommandResult SiteManagement::OpenDefinitionAsText(const ListSelection& selectio
     if (busy_) return {Kind::Ignored};
     const std::string name = LargeList.Text(selection.Large, 0);
     const std::string path = ListFolder + "/" + name;
-    if (!name.empty() && service::FileExists(path)) OpenInTextViewer(path);
+    if (!name.empty() && service::ExistsOrReport(path)) OpenInTextViewer(path);
     return {};
 }
 
@@ -146,7 +148,8 @@ CommandResult SiteManagement::OpenMapWorkbook() {
     if (busy_) return {Kind::Ignored};
     service::OpenWorkbookIfExists(Mode == kAllocationMode
                                       ? ini_.SiteMapFolder + "/" + kMapWorkbookName
-                                      : ini_.MapWorkbookPath);
+                                      : ini_.MapWorkbookPath,
+                                  service::WhenMissing::Report);
     return {};
 }
 
@@ -164,7 +167,7 @@ CommandResult SiteManagement::OpenPageAsText(const ListSelection& selection) {
     const std::string name =
         changeView ? LargeList.Text(selection.Large, 0) : LowerList.Text(selection.Lower, 2);
     const std::string path = (changeView ? ListFolder : ini_.SiteSetFolder) + "/" + name;
-    if (!name.empty() && service::FileExists(path)) OpenInTextViewer(path);
+    if (!name.empty() && service::ExistsOrReport(path)) OpenInTextViewer(path);
     return {};
 }
 

@@ -400,13 +400,13 @@ CommandResult SiteManagement::OpenBinaryDisplay(const ListSelection& selection,
 
 CommandResult SiteManagement::OpenManual() {
     if (busy_) return {Kind::Ignored};
-    service::OpenManualDocument(ini_.ManualBasePath);
+    service::OpenManualDocument(ini_.ManualBasePath, service::WhenMissing::Report);
     return {};
 }
 
 CommandResult SiteManagement::OpenSiteHistory() {
     if (busy_) return {Kind::Ignored};
-    service::OpenWorkbookIfExists(ini_.SiteHistoryWorkbookPath);
+    service::OpenWorkbookIfExists(ini_.SiteHistoryWorkbookPath, service::WhenMissing::Report);
     return {};
 }
 
@@ -414,18 +414,28 @@ CommandResult SiteManagement::OpenAllocationFileAsText() {
     if (busy_) return {Kind::Ignored};
     // Without a file name the path would name the ini folder itself.
     const std::string path = ini_.SiteIniFolder + "/" + ini_.InitialFileName;
-    if (!ini_.InitialFileName.empty() && platform::files::IsFile(path)) OpenInTextViewer(path);
+    if (!ini_.InitialFileName.empty() && service::ExistsOrReport(path) &&
+        platform::files::IsFile(path)) {
+        OpenInTextViewer(path);
+    }
     return {};
 }
 
 CommandResult SiteManagement::OpenSystemIniAsText() {
     if (busy_) return {Kind::Ignored};
-    if (service::FileExists(ini_.SystemIniPath)) OpenInTextViewer(ini_.SystemIniPath);
+    if (!ini_.SystemIniPath.empty() && service::ExistsOrReport(ini_.SystemIniPath)) {
+        OpenInTextViewer(ini_.SystemIniPath);
+    }
     return {};
 }
 
 CommandResult SiteManagement::OpenSiteInExplorer() {
     if (busy_) return {Kind::Ignored};
+    if (!service::FileExists(ini_.SiteFolder)) {
+        service::Ui().ShowMessage("サイトフォルダが存在しません。\n" + ini_.SiteFolder,
+                                  service::MessageIcon::Exclamation);
+        return {};
+    }
     service::OpenIfExists(ini_.SiteFolder);
     return {};
 }

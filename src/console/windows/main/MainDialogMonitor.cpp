@@ -317,7 +317,7 @@ std::uint32_t CZORVEKDlg::DataDisplayStartOffset() const {
 // The page in the text viewer; it is read again at once, so edits saved later in the viewer
 // show with the next load.
 void CZORVEKDlg::OnBnClickedPageCsv() {
-    if (!service::FileExists(CurrentPagePath)) {
+    if (CurrentPagePath.empty() || !service::ExistsOrReport(CurrentPagePath)) {
         return;
     }
     service::RunCommand({IniFile->TextViewer, CurrentPagePath});

@@ -597,4 +597,28 @@ TEST_F(SiteManagementTest, OpenCommandsHandTheRightFileOver) {
     service::SetDocumentOpener(nullptr);
 }
 
+// The buttons whose whole purpose is to open a file say which file is missing.
+TEST_F(SiteManagementTest, OpenCommandsNameTheFileThatIsMissing) {
+    std::vector<std::string> opened;
+    service::SetDocumentOpener([&](const std::string& path) { opened.push_back(path); });
+    const std::string site = SitePath("SITE1");
+    fs::remove(OnDisk(SiteIni("a.ini")));
+    const std::string missing = "ファイルが存在しません。\n(";
+
+    engine_.OpenManual();
+    EXPECT_EQ(TakeShown(), (Names{missing + Root() + "/sys/manual.pdf)\n(" + Root() +
+                                  "/sys/manual.docx)\n(" + Root() + "/sys/manual.doc)"}));
+    engine_.OpenSiteHistory();
+    EXPECT_EQ(TakeShown(),
+              (Names{missing + site + "/sys/サイト来歴管理.xlsm)\n(" + site +
+                     "/sys/サイト来歴管理.xlsx)\n(" + site + "/sys/サイト来歴管理.xls)"}));
+    engine_.OpenAllocationFileAsText();
+    EXPECT_EQ(TakeShown(), (Names{missing + SiteIni("a.ini") + ")"}));
+    fs::remove_all(OnDisk(site));
+    engine_.OpenSiteInExplorer();
+    EXPECT_EQ(TakeShown(), (Names{"サイトフォルダが存在しません。\n" + site}));
+    EXPECT_TRUE(opened.empty());
+    service::SetDocumentOpener(nullptr);
+}
+
 }  // namespace
