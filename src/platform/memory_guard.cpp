@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <mutex>
 
 namespace platform {
@@ -29,6 +31,8 @@ struct Entry {
     // The count when the view was last mapped from the object: any difference means zero pages
     // may stand in the view.
     std::atomic<std::uint64_t> cutsAtMap{0};
+    // The lowest address zero pages stand at since the view was last mapped; none: the largest.
+    std::atomic<std::uintptr_t> lowestCut{UINTPTR_MAX};
 };
 static_assert(std::atomic<std::uintptr_t>::is_always_lock_free &&
                   std::atomic<std::uint64_t>::is_always_lock_free &&
@@ -64,6 +68,9 @@ bool PatchCutView(const void* faultAddress) {
         void* patched = ::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ | PROT_WRITE,
                                MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (patched == MAP_FAILED) return false;
+        std::uintptr_t lowest = entry.lowestCut.load(std::memory_order_relaxed);
+        while (page < lowest && !entry.lowestCut.compare_exchange_weak(lowest, page)) {
+        }
         entry.cuts.fetch_add(1, std::memory_order_release);
         return true;
     }
@@ -93,6 +100,8 @@ extern "C" void OnBusError(int signalNumber, siginfo_t* info, void* /*context*/)
 bool MapAgainIfCut(Entry& entry, std::uint64_t& cuts) {
     cuts = entry.cuts.load(std::memory_order_acquire);
     if (cuts == entry.cutsAtMap.load(std::memory_order_acquire)) return true;
+    // Forgotten before the view is mapped again: a cut that comes while it is mapped counts.
+    entry.lowestCut.store(UINTPTR_MAX, std::memory_order_release);
     const std::uintptr_t base = entry.base.load(std::memory_order_acquire);
     const std::size_t length = entry.length.load(std::memory_order_relaxed);
     void* view =
@@ -180,6 +189,15 @@ std::uint64_t MemoryWatch::Usable(const void* address, std::uint64_t size) const
     const std::uint64_t offset = reinterpret_cast<std::uintptr_t>(address) - base_;
     if (offset >= objectSize_) return 0;
     return objectSize_ - offset < size ? objectSize_ - offset : size;
+}
+
+std::uint64_t MemoryWatch::Intact(const void* address, std::uint64_t size) const {
+    const std::uint64_t usable = Usable(address, size);
+    if (!Cut() || !mapped_) return usable;
+    const auto start = reinterpret_cast<std::uintptr_t>(address);
+    const std::uintptr_t cut =
+        entries[static_cast<std::size_t>(entry_)].lowestCut.load(std::memory_order_acquire);
+    return cut <= start ? 0 : std::min<std::uint64_t>(usable, cut - start);
 }
 
 bool MemoryWatch::Cut() const {

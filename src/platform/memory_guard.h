@@ -47,6 +47,10 @@ class MemoryWatch {
     // True when the view was cut since the watch began: bytes read since may be zeros that were
     // never in the memory, and bytes written may be lost.
     bool Cut() const;
+    // After a cut, how many of the `size` bytes from `address` still lay in pages of the object
+    // (those before the cut): what was read of them since the watch began was in the memory.
+    // Without a cut, as Usable.
+    std::uint64_t Intact(const void* address, std::uint64_t size) const;
 
   private:
     int entry_ = -1;

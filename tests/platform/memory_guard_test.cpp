@@ -47,6 +47,7 @@ TEST_F(MemoryGuardTest, ACutViewReadsZerosAndIsMappedAgainWhenTheMemoryGrows) {
     Bytes()[100] = 1;
     Bytes()[9000] = 2;
     Bytes()[kSize - 1] = 3;
+    const MemoryWatch early(memory_.View());
     Resize(4096);
     {
         const MemoryWatch watch(memory_.View());
@@ -57,6 +58,11 @@ TEST_F(MemoryGuardTest, ACutViewReadsZerosAndIsMappedAgainWhenTheMemoryGrows) {
         // Past the end: the guard answers with zeros and marks the cut; the rest stays live.
         EXPECT_EQ(Bytes()[9000], 0);
         EXPECT_TRUE(watch.Cut());
+        // A watch begun at the full size knows that the pages before the faulting one held.
+        EXPECT_TRUE(early.Cut());
+        EXPECT_EQ(early.Usable(memory_.View(), kSize), kSize);
+        EXPECT_EQ(early.Intact(memory_.View(), kSize), 8192u);
+        EXPECT_EQ(watch.Intact(memory_.View(), kSize), 4096u);
         Bytes()[kSize - 1] = 9;  // lands in a page nobody reads
         EXPECT_EQ(Bytes()[100], 1);
     }
@@ -75,7 +81,7 @@ TEST_F(MemoryGuardTest, ACutViewReadsZerosAndIsMappedAgainWhenTheMemoryGrows) {
     EXPECT_FALSE(watch.Cut());
 }
 
-TEST_F(MemoryGuardTest, AWatchSeesEveryCutOfATargetResizingInALoop) {
+TEST_F(MemoryGuardTest, ReadsWhileATargetResizesTheMemoryInALoopNeverEndTheProcess) {
     testing_support::MemoryResizer resizer(name_, {4096, static_cast<off_t>(kSize), 0});
     ASSERT_TRUE(resizer.Running());
     int cuts = 0;

@@ -16,14 +16,24 @@
 
 namespace testing_support {
 
+// Sets the size of object `objectName` (the system name without the leading '/') as a target
+// does; false when it cannot.
+inline bool ResizeObject(const std::string& objectName, off_t size) {
+    const int fd = ::shm_open(("/" + objectName).c_str(), O_RDWR, 0);
+    if (fd < 0) return false;
+    const bool resized = ::ftruncate(fd, size) == 0;
+    ::close(fd);
+    return resized;
+}
+
 class MemoryResizer {
   public:
     // `objectName` is the system name without the leading '/'; the object must exist.
     MemoryResizer(const std::string& objectName, std::vector<off_t> sizes)
-        : path_("/" + objectName) {
+        : objectName_(objectName) {
         child_ = ::fork();
         if (child_ == 0) {
-            const int fd = ::shm_open(path_.c_str(), O_RDWR, 0);
+            const int fd = ::shm_open(("/" + objectName).c_str(), O_RDWR, 0);
             if (fd < 0) ::_exit(1);
             for (;;) {
                 for (const off_t size : sizes) (void)!::ftruncate(fd, size);
@@ -44,15 +54,11 @@ class MemoryResizer {
             ::waitpid(child_, &status, 0);
             child_ = -1;
         }
-        if (finalSize < 0) return;
-        const int fd = ::shm_open(path_.c_str(), O_RDWR, 0);
-        if (fd < 0) return;
-        (void)!::ftruncate(fd, finalSize);
-        ::close(fd);
+        if (finalSize >= 0) ResizeObject(objectName_, finalSize);
     }
 
   private:
-    std::string path_;
+    std::string objectName_;
     pid_t child_ = -1;
 };
 

@@ -176,8 +176,8 @@ void DataDisplayModel::ShowSelection(bool skipAddress, bool skipSelection) {
     ValueText = SelectedOffset < UsableBytes(watch, SourceBase, SourceSize)
                     ? ByteText(SourceBase[SelectedOffset])
                     : std::string();
-    // A byte read while a target cut the memory counts as outside it.
-    if (watch.Cut()) ValueText.clear();
+    // A byte read from a page a target took away meanwhile counts as outside the memory.
+    if (watch.Cut() && SelectedOffset >= watch.Intact(SourceBase, SourceSize)) ValueText.clear();
     if (!skipAddress) {
         AddressText = Hex8(PageStart);
         SavedAddressText = AddressText;
@@ -192,17 +192,19 @@ void DataDisplayModel::ShowSelection(bool skipAddress, bool skipSelection) {
 }
 
 void DataDisplayModel::RefreshGrid() {
-    // Bytes read while a target cuts the memory may be zeros that were never in it: the grid is
-    // read once more against the memory's new size, and shows no byte when it is cut again.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const platform::MemoryWatch watch(SourceBase);
-        FillGrid(UsableBytes(watch, SourceBase, SourceSize));
-        if (!watch.Cut()) return;
+    // The page's bytes are copied out at once. A target may shrink the memory meanwhile: bytes
+    // read from pages it took away may be zeros that were never in it, and show as past the end.
+    PageBytes page{};
+    const platform::MemoryWatch watch(SourceBase);
+    const std::uint32_t usable = UsableBytes(watch, SourceBase, SourceSize);
+    if (PageStart < usable) {
+        std::memcpy(page.data(), SourceBase + PageStart,
+                    std::min(kDisplayPageSize, usable - PageStart));
     }
-    FillGrid(0);
+    FillGrid(page, watch.Cut() ? watch.Intact(SourceBase, SourceSize) : usable);
 }
 
-void DataDisplayModel::FillGrid(std::uint32_t readable) {
+void DataDisplayModel::FillGrid(const PageBytes& page, std::uint64_t readable) {
     for (int row = 1; row < kGridRows; ++row) {
         const std::uint64_t rowOffset = std::uint64_t{PageStart} + (row - 1) * kBytesPerRow;
         Cells[row][0] = platform::Format("%08" PRIXPTR, AddressOf(SourceBase, rowOffset));
@@ -210,7 +212,7 @@ void DataDisplayModel::FillGrid(std::uint32_t readable) {
             const std::uint64_t offset = rowOffset + static_cast<std::uint64_t>(column - 1);
             std::string& cell = Cells[row][column];
             if (offset < readable) {
-                cell = ByteText(SourceBase[offset]);
+                cell = ByteText(page[static_cast<std::size_t>(offset - PageStart)]);
             } else {
                 cell.clear();
             }

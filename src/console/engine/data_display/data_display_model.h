@@ -185,8 +185,9 @@ class DataDisplayModel {
     void RefreshView(bool editingAddress, bool editingValue);
     void ShowSelection(bool skipAddress, bool skipSelection);
     void RefreshGrid();
-    // The grid's cells from the page start, bytes shown up to offset `readable`.
-    void FillGrid(std::uint32_t readable);
+    // The grid's cells from the bytes of the page, shown up to memory offset `readable`.
+    using PageBytes = std::array<std::uint8_t, kDisplayPageSize>;
+    void FillGrid(const PageBytes& page, std::uint64_t readable);
     void HighlightCell(int row, int column);
     void SelectPageStart();
     void ShowPage(std::uint32_t pageStart);
