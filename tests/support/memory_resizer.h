@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,8 +32,11 @@ class MemoryResizer {
     // `objectName` is the system name without the leading '/'; the object must exist.
     MemoryResizer(const std::string& objectName, std::vector<off_t> sizes)
         : objectName_(objectName) {
+        const pid_t parent = ::getpid();
         child_ = ::fork();
         if (child_ == 0) {
+            // A test that dies must not leave the child resizing for ever.
+            if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(1);
             const int fd = ::shm_open(("/" + objectName).c_str(), O_RDWR, 0);
             if (fd < 0) ::_exit(1);
             for (;;) {

@@ -96,7 +96,7 @@ TEST_F(SequenceMemoryCutTest,
         transcript_.clear();
         ASSERT_TRUE(runner_.LoadFromButton("cut.csv"));
         runner_.OnStart();
-        for (int round = 0; round < 40; ++round) {
+        for (int round = 0; round < 200; ++round) {
             Run(400);
             runner_.OnStart();
         }
