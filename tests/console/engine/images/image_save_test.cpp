@@ -308,5 +308,29 @@ TEST_F(ImageSaveTest, AMemoryATargetShrinksIsSavedWholeOrRefusedNeverWithLostByt
     EXPECT_EQ(ReadFileBytes(img / "kept.bin"), pattern.substr(0, 4096));
 }
 
+TEST_F(ImageSaveTest, AnImageIsNotLoadedPastTheEndOfAMemoryATargetShrank) {
+    ImageSaveDialogModel dialog = Dialog(kGauge);
+    dialog.Fields.FileName = "tail";
+    dialog.Fields.RelativeAddress = "0x1100";
+    dialog.Fields.RangeSize = "0x100";
+    ASSERT_EQ(Save(dialog), ImageSaveResult::Saved);
+    const std::string saved = memories.Bytes(kGauge).substr(0x1100, 0x100);
+
+    ASSERT_TRUE(testing_support::ResizeObject(memories.ObjectName(kGauge), 4096));
+    ImageLoadDialogModel load(memories.table, img.String(), kGauge);
+    const Checked<ImageLoadChoice> choice = load.Confirm("tail.bin", "0");
+    ASSERT_TRUE(choice.Value);
+    ui.shown.clear();
+    EXPECT_FALSE(LoadImage(memories.table, img.String(), *choice.Value, kGauge));
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text,
+              "共有メモリイメージの相対アドレス(4352)が共有メモリサイズ(4096)以上のため、"
+              "読み込みできません。");
+
+    ASSERT_TRUE(testing_support::ResizeObject(memories.ObjectName(kGauge), 8192));
+    ASSERT_TRUE(LoadImage(memories.table, img.String(), *choice.Value, kGauge));
+    EXPECT_EQ(memories.Bytes(kGauge).substr(0x1100, 0x100), saved);
+}
+
 }  // namespace
 }  // namespace console
