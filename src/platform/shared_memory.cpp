@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/cp932.h"
+#include "platform/memory_guard.h"
 #include "platform/object_holders.h"
 
 namespace platform {
@@ -172,9 +173,17 @@ SharedMemoryResult SharedMemory::Open(const std::string& name, std::size_t size,
         return ResultOfOpenError(errno);
     }
     if (created) {
-        // A new object is zero-filled by the kernel when it is sized.
+        // A new object is zero-filled by the kernel when it is sized. Its pages are reserved
+        // now: on a full file system that is a failure to create, where an unreserved object
+        // would end the process at its first touch of a page that cannot be had.
         if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
             Abandon(fd, created, objectPath, object);
+            return SharedMemoryResult::Failed;
+        }
+        const int reserveError = ::posix_fallocate(fd, 0, static_cast<off_t>(size));
+        if (reserveError != 0) {
+            Abandon(fd, created, objectPath, object);
+            errno = reserveError;
             return SharedMemoryResult::Failed;
         }
     } else {
@@ -203,10 +212,15 @@ SharedMemoryResult SharedMemory::Open(const std::string& name, std::size_t size,
         Abandon(fd, created, objectPath, object);
         return SharedMemoryResult::AddressTaken;
     }
-    if (created) {
-        // Keeping the pages resident is welcome but not required. A memory another process made
-        // is that process's to lock.
-        (void)::mlock(view, size);
+    // Keeping the pages resident is welcome but not required, and locking them as they are
+    // touched commits none at once. A memory another process made is that process's to lock.
+    const bool locked = created && ::mlock2(view, size, MLOCK_ONFAULT) == 0;
+    const int guardEntry = memory_guard::Register(view, size, fd, locked);
+    if (guardEntry < 0) {
+        // A view the guard does not cover could end the process whenever a target shrinks it.
+        ::munmap(view, size);
+        Abandon(fd, created, objectPath, object);
+        return SharedMemoryResult::Failed;
     }
     view_ = view;
     size_ = size;
@@ -215,6 +229,7 @@ SharedMemoryResult SharedMemory::Open(const std::string& name, std::size_t size,
     device_ = object.device;
     inode_ = object.inode;
     descriptor_ = fd;
+    guardEntry_ = guardEntry;
     return created ? SharedMemoryResult::Created : SharedMemoryResult::Opened;
 }
 
@@ -222,22 +237,17 @@ void SharedMemory::Close() {
     if (view_ == nullptr) {
         return;
     }
-    // Unmapped first, so that only the other holders, this process's other views among them,
+    // Out of the guard before the range can be mapped to anything else. Unmapped before the look
+    // at the holders, so that only the other holders, this process's other views among them,
     // keep the object.
+    memory_guard::Unregister(guardEntry_);
+    guardEntry_ = -1;
     ::munmap(view_, size_);
     ::close(descriptor_);
     descriptor_ = -1;
     view_ = nullptr;
     size_ = 0;
     RemoveIfUnheld(objectPath_, FileObjectId{device_, inode_});
-}
-
-std::uint64_t SharedMemory::ObjectSize() const {
-    struct stat status {};
-    if (descriptor_ < 0 || ::fstat(descriptor_, &status) != 0 || status.st_size < 0) {
-        return 0;
-    }
-    return static_cast<std::uint64_t>(status.st_size);
 }
 
 bool SharedMemory::Remove(const std::string& name) {

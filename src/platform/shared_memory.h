@@ -47,8 +47,10 @@ class SharedMemory {
     // Opens the memory called name (CP932) and maps size bytes of it, at preferredAddress when
     // that is not 0. An object some live process holds is opened as it is (TooSmall when it is
     // smaller than size); a missing object, or one that no live process holds, is created afresh
-    // with exactly size zero bytes. Pages of a created memory are locked in memory when the
-    // system allows. A memory created here whose mapping fails is removed again.
+    // with exactly size zero bytes, its pages reserved (Failed, with errno ENOSPC, on a full file
+    // system). Pages of a created memory are locked as they are touched when the system allows.
+    // The view is guarded (see memory_guard.h): a target that shrinks the object never ends this
+    // process. A memory created here whose mapping fails is removed again.
     SharedMemoryResult Open(const std::string& name, std::size_t size,
                             std::uintptr_t preferredAddress = 0);
     // Unmaps the view and removes the object when no live process (this one through another
@@ -61,12 +63,9 @@ class SharedMemory {
     bool Created() const { return created_; }
     // Base of the mapped view, null while closed.
     void* View() const { return view_; }
-    // Size of the mapped view in bytes, 0 while closed.
+    // Size of the mapped view in bytes, 0 while closed. Another process may have shrunk the
+    // object since: a MemoryWatch tells how much of the view it covers now.
     std::size_t Size() const { return size_; }
-    // Present size in bytes of the object behind the view, which another process may have
-    // changed since it was mapped (bytes of the view beyond it must not be touched); 0 while
-    // closed or when it cannot be told.
-    std::uint64_t ObjectSize() const;
 
     // Removes the named object from the system whoever holds it (for tests and tools); false
     // when it was missing.
@@ -81,8 +80,10 @@ class SharedMemory {
     std::string objectPath_;
     dev_t device_ = 0;
     ino_t inode_ = 0;
-    // A descriptor of that object, kept while the view is mapped, for ObjectSize.
+    // A descriptor of that object, kept while the view is mapped, for the guard to map the view
+    // again after a cut and to tell the object's size.
     int descriptor_ = -1;
+    int guardEntry_ = -1;
 };
 
 // Many memories opened or closed in a row on this thread (a whole definition file at start or

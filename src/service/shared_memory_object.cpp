@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/memory_guard.h"
+
 namespace {
 
 std::string NameOrDefault(const std::string& name, const char* fallback) {
@@ -91,6 +93,10 @@ int CSharedMem_Class::CopyChecked(void* destination, const void* source, std::ui
     if (IsOpen != 1 || destination == nullptr || source == nullptr || !InView(viewSide, length)) {
         return -1;
     }
+    const platform::MemoryWatch watch(viewSide);
+    if (watch.Usable(viewSide, length) < length) {
+        return -1;
+    }
     if (locked && !mutexHolder_->Wait()) {
         return -1;
     }
@@ -98,7 +104,7 @@ int CSharedMem_Class::CopyChecked(void* destination, const void* source, std::ui
     if (locked) {
         mutexHolder_->Release();
     }
-    return 0;
+    return watch.Cut() ? -1 : 0;
 }
 
 int CSharedMem_Class::ReadLocked(void* destination, const void* source, std::uint32_t length) {

@@ -41,8 +41,9 @@ class CSharedMem_Class {
     virtual void SetWritable() { Writable = 1; }
 
     // Copy operations. For the Read forms the source, for the Write forms the destination must
-    // lie with its whole length inside the view; otherwise (or when closed, or an address is
-    // null) they return -1 and copy nothing. The Locked forms hold the memory's mutex while
+    // lie with its whole length inside the view and the memory object; otherwise (or when closed,
+    // or an address is null) they return -1 and copy nothing. A copy during which a target cut
+    // the memory returns -1 as well. The Locked forms hold the memory's mutex while
     // copying; Write also needs the object to be writable.
     virtual int ReadLocked(void* destination, const void* source, std::uint32_t length);
     virtual int WriteLocked(void* destination, const void* source, std::uint32_t length);
@@ -51,10 +52,6 @@ class CSharedMem_Class {
 
     // Maps the view (see Open); 1 when mapped, else 0. Sets the creator mark.
     int MapFile(int nameMode, std::uint32_t preferredAddress);
-
-    // Present size in bytes of the memory object, which a target process may have changed
-    // since it was mapped; 0 while closed.
-    std::uint64_t ObjectSize() const { return mapping_.ObjectSize(); }
 
     // How the last MapFile went (for reports and tests).
     platform::SharedMemoryResult LastMapResult() const { return lastMapResult_; }

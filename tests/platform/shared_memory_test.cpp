@@ -2,11 +2,17 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -303,6 +309,65 @@ TEST_F(SharedMemoryTest, MapsAtThePreferredAddressOrFailsWhenItIsTaken) {
     ASSERT_EQ(::munmap(reserved, size), 0);
     EXPECT_EQ(memory.Open(name_, size, address), SharedMemoryResult::Opened);
     EXPECT_EQ(memory.View(), reserved);
+}
+
+// Resident shared-memory pages of this process, in KiB, from /proc/self/status.
+long ResidentSharedKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("RssShmem:", 0) == 0) return std::strtol(line.c_str() + 9, nullptr, 10);
+    }
+    return -1;
+}
+
+TEST_F(SharedMemoryTest, ACreatedMemoryIsReservedYetNoneOfItsPagesIsMadeResident) {
+    constexpr std::size_t kSize = 8u << 20;
+    const long before = ResidentSharedKiB();
+    ASSERT_GE(before, 0);
+    SharedMemory memory;
+    ASSERT_EQ(memory.Open(name_, kSize), SharedMemoryResult::Created);
+    // Locked as they are touched, not all at once.
+    EXPECT_LT(ResidentSharedKiB() - before, static_cast<long>(kSize / 1024 / 2));
+    // The file system holds the pages already: the object has its blocks.
+    const int fd = ::shm_open(("/" + name_).c_str(), O_RDONLY, 0);
+    ASSERT_GE(fd, 0);
+    struct stat status {};
+    ASSERT_EQ(::fstat(fd, &status), 0);
+    ::close(fd);
+    EXPECT_GE(static_cast<std::uint64_t>(status.st_blocks) * 512, kSize);
+}
+
+// Creating a memory on a file system without room for it fails at once, and leaves no object.
+// The test needs a small file system of its own at /dev/shm: a child process mounts one in a
+// mount namespace of its own, which takes the rights of an administrator.
+TEST_F(SharedMemoryTest, CreatingAMemoryOnAFullFileSystemFails) {
+    enum Exit { kPassed = 0, kNoNamespace = 77, kWrongResult = 1, kWrongError = 2, kLeftOver = 3 };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", "/dev/shm", "tmpfs", 0, "size=64k") != 0) {
+            ::_exit(kNoNamespace);
+        }
+        SharedMemory fits;
+        if (fits.Open(name_ + "_fits", 32768) != SharedMemoryResult::Created) {
+            ::_exit(kWrongResult);
+        }
+        // 32 KiB of the 64 are reserved: 48 KiB cannot be had any more.
+        SharedMemory tooLarge;
+        if (tooLarge.Open(name_, 49152) != SharedMemoryResult::Failed) ::_exit(kWrongResult);
+        if (errno != ENOSPC) ::_exit(kWrongError);
+        ::_exit(ObjectExists(name_) ? kLeftOver : kPassed);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kNoNamespace) {
+        GTEST_SKIP() << "no mount namespace with a small file system at /dev/shm here";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), kPassed);
 }
 
 }  // namespace

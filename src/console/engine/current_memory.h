@@ -4,12 +4,11 @@
 // instance, owned by the application; the main window sets it, the monitor,
 // the data display, the image dialogs and the sequence runner read it.
 
-#include <algorithm>
-#include <cstddef>
 #include <cstdint>
-#include <limits>
 
-#include "service/shared_memory_object.h"
+#include "platform/memory_guard.h"
+
+class CSharedMem_Class;
 
 namespace console {
 
@@ -21,8 +20,9 @@ struct CurrentMemory {
     std::uint32_t CurrentMemorySize = 0;
     // 1: multi-byte values in the memory are big endian.
     int BigEndianFlag = 0;
-    // The shared-memory object behind the view, asked for its present size by CheckObjectSize;
-    // null for memory that cannot shrink (a plain buffer).
+
+    // The shared-memory object behind the view; null for memory that cannot shrink (a plain
+    // buffer).
     const CSharedMem_Class* Object = nullptr;
 
     // Makes the view at `base` of `size` bytes the current memory (the byte order stays).
@@ -33,19 +33,26 @@ struct CurrentMemory {
         CheckObjectSize();
     }
 
-    // Asks the object how big it is now. A target process may shrink a memory under the
-    // console, and touching the view beyond the object's end would end the console (SIGBUS):
-    // until the object has grown again, those bytes count as outside the memory. Call it
-    // before each pass that reads or writes the memory.
+    // Starts a pass that reads or writes the memory. A target process may shrink a memory under
+    // the console: until the object has grown again, the bytes of the view beyond its end count
+    // as outside the memory. A view that a shrink cut is mapped again here, so bytes inside the
+    // object show live values.
     void CheckObjectSize() {
-        objectSize_ =
-            Object != nullptr ? Object->ObjectSize() : std::numeric_limits<std::uint64_t>::max();
+        watch_ = platform::MemoryWatch(CurrentMemoryBase);
+        usableSize_ =
+            static_cast<std::uint32_t>(watch_.Usable(CurrentMemoryBase, CurrentMemorySize));
+    }
+
+    // Asked after each access of a pass: true when the memory was cut while it ran, so what it
+    // read or wrote counts as outside the memory. The pass then goes on as from a fresh check.
+    bool CutSinceCheck() {
+        if (!watch_.Cut()) return false;
+        CheckObjectSize();
+        return true;
     }
 
     // Bytes of the view that may be touched now.
-    std::uint32_t UsableSize() const {
-        return static_cast<std::uint32_t>(std::min<std::uint64_t>(CurrentMemorySize, objectSize_));
-    }
+    std::uint32_t UsableSize() const { return usableSize_; }
 
     // True when `width` bytes at `offset` lie wholly inside the memory.
     bool Holds(std::uint64_t offset, std::uint64_t width) const {
@@ -54,7 +61,8 @@ struct CurrentMemory {
     }
 
   private:
-    std::uint64_t objectSize_ = std::numeric_limits<std::uint64_t>::max();
+    platform::MemoryWatch watch_{nullptr};
+    std::uint32_t usableSize_ = 0;
 };
 
 }  // namespace console

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "console/engine/images/memory_choice.h"
+#include "platform/memory_guard.h"
 #include "platform/numbers.h"
 
 namespace console {
@@ -26,6 +27,32 @@ std::string Hex8(std::uint32_t value) { return platform::Format("0x%08X", value)
 
 std::uintptr_t AddressOf(const std::uint8_t* base, std::uint64_t offset) {
     return reinterpret_cast<std::uintptr_t>(base) + static_cast<std::uintptr_t>(offset);
+}
+
+// How many of the `size` bytes at `base` may be touched as the watch began: fewer when a target
+// shrank the memory, none without a view.
+std::uint32_t UsableBytes(const platform::MemoryWatch& watch, const std::uint8_t* base,
+                          std::uint32_t size) {
+    return base == nullptr ? 0 : static_cast<std::uint32_t>(watch.Usable(base, size));
+}
+
+// The same, asked afresh.
+std::uint32_t UsableNow(const std::uint8_t* base, std::uint32_t size) {
+    return UsableBytes(platform::MemoryWatch(base), base, size);
+}
+
+std::string TargetOffsetRefusal(std::uint64_t targetOffset, std::uint32_t targetSize) {
+    return platform::Format("転送先の相対アドレス(%" PRIu64
+                            ")は\n"
+                            "転送先の共有メモリサイズ(%u)より小さい値を指定してください。",
+                            targetOffset, targetSize);
+}
+
+std::string SourceOffsetRefusal(std::uint32_t sourceOffset, std::uint32_t sourceSize) {
+    return platform::Format(
+        "転送元の相対アドレス(%u)は\n"
+        "転送元の共有メモリサイズ(%u)より小さい値を指定してください。",
+        sourceOffset, sourceSize);
 }
 
 }  // namespace
@@ -145,9 +172,12 @@ void DataDisplayModel::ShowSelection(bool skipAddress, bool skipSelection) {
         SelectedOffset >= SourceSize) {
         SelectedOffset = 0;
     }
-    ValueText = SelectedOffset < SourceSize && SourceBase != nullptr
+    const platform::MemoryWatch watch(SourceBase);
+    ValueText = SelectedOffset < UsableBytes(watch, SourceBase, SourceSize)
                     ? ByteText(SourceBase[SelectedOffset])
                     : std::string();
+    // A byte read from a page a target took away meanwhile counts as outside the memory.
+    if (watch.Cut() && SelectedOffset >= watch.Intact(SourceBase, SourceSize)) ValueText.clear();
     if (!skipAddress) {
         AddressText = Hex8(PageStart);
         SavedAddressText = AddressText;
@@ -162,14 +192,27 @@ void DataDisplayModel::ShowSelection(bool skipAddress, bool skipSelection) {
 }
 
 void DataDisplayModel::RefreshGrid() {
+    // The page's bytes are copied out at once. A target may shrink the memory meanwhile: bytes
+    // read from pages it took away may be zeros that were never in it, and show as past the end.
+    PageBytes page{};
+    const platform::MemoryWatch watch(SourceBase);
+    const std::uint32_t usable = UsableBytes(watch, SourceBase, SourceSize);
+    if (PageStart < usable) {
+        std::memcpy(page.data(), SourceBase + PageStart,
+                    std::min(kDisplayPageSize, usable - PageStart));
+    }
+    FillGrid(page, watch.Cut() ? watch.Intact(SourceBase, SourceSize) : usable);
+}
+
+void DataDisplayModel::FillGrid(const PageBytes& page, std::uint64_t readable) {
     for (int row = 1; row < kGridRows; ++row) {
         const std::uint64_t rowOffset = std::uint64_t{PageStart} + (row - 1) * kBytesPerRow;
         Cells[row][0] = platform::Format("%08" PRIXPTR, AddressOf(SourceBase, rowOffset));
         for (int column = 1; column < kGridColumns; ++column) {
             const std::uint64_t offset = rowOffset + static_cast<std::uint64_t>(column - 1);
             std::string& cell = Cells[row][column];
-            if (offset < SourceSize && SourceBase != nullptr) {
-                cell = ByteText(SourceBase[offset]);
+            if (offset < readable) {
+                cell = ByteText(page[static_cast<std::size_t>(offset - PageStart)]);
             } else {
                 cell.clear();
             }
@@ -219,7 +262,8 @@ std::string DataDisplayModel::SetSelectedByte() {
     const Checked<std::uint8_t> value =
         ReadByteValue(EditingValue ? ValueFieldText : SavedValueText);
     if (!value.Value) return value.Message;
-    if (SelectedOffset < SourceSize && SourceBase != nullptr) {
+    const platform::MemoryWatch watch(SourceBase);
+    if (SelectedOffset < UsableBytes(watch, SourceBase, SourceSize)) {
         SourceBase[SelectedOffset] = *value.Value;
     }
     ValueFieldText = SavedValueText;
@@ -265,24 +309,19 @@ void DataDisplayModel::SelectTargetMemory(const std::string& label) {
 
 Checked<TransferPlan> DataDisplayModel::PlanTransfer(const std::string& targetChoice) {
     FullRefresh(targetChoice);
+    // The memories as large as their objects are now: a target may have shrunk them.
+    const std::uint32_t targetSize = UsableNow(TargetBase, TargetSize);
+    const std::uint32_t sourceSize = UsableNow(SourceBase, SourceSize);
     const std::uint64_t targetOffset = ReadOffset(TargetOffsetText);
-    if (targetOffset >= TargetSize) {
-        return {platform::Format("転送先の相対アドレス(%" PRIu64 ")は\n"
-                                 "転送先の共有メモリサイズ(%u)より小さい値を指定してください。",
-                                 targetOffset, TargetSize),
-                std::nullopt};
+    if (targetOffset >= targetSize) {
+        return {TargetOffsetRefusal(targetOffset, targetSize), std::nullopt};
     }
-    if (PageStart >= SourceSize) {
-        return {platform::Format("転送元の相対アドレス(%u)は\n"
-                                 "転送元の共有メモリサイズ(%u)より小さい値を指定してください。",
-                                 PageStart, SourceSize),
-                std::nullopt};
-    }
+    if (PageStart >= sourceSize) return {SourceOffsetRefusal(PageStart, sourceSize), std::nullopt};
     TransferPlan plan;
     plan.SourceOffset = PageStart;
     plan.TargetOffset = static_cast<std::uint32_t>(targetOffset);
     // From the first shown byte to the end of whichever memory ends first.
-    plan.Length = std::min(TargetSize - plan.TargetOffset, SourceSize - PageStart);
+    plan.Length = std::min(targetSize - plan.TargetOffset, sourceSize - PageStart);
     plan.Question = platform::Format(
         "転送元共有メモリ=%s  (%s)\n転送元相対アドレス=%u\n転送先共有メモリ=%s  (%s)\n"
         "転送先相対アドレス=%u\n転送サイズ=%u\n\nメモリ転写を実行しますがいいですか？",
@@ -292,12 +331,24 @@ Checked<TransferPlan> DataDisplayModel::PlanTransfer(const std::string& targetCh
     return {{}, std::move(plan)};
 }
 
-void DataDisplayModel::Transfer(const TransferPlan& plan) {
-    const bool inside = SourceBase != nullptr && TargetBase != nullptr &&
-                        std::uint64_t{plan.SourceOffset} + plan.Length <= SourceSize &&
-                        std::uint64_t{plan.TargetOffset} + plan.Length <= TargetSize;
-    if (!inside) return;
-    std::memmove(TargetBase + plan.TargetOffset, SourceBase + plan.SourceOffset, plan.Length);
+std::string DataDisplayModel::Transfer(const TransferPlan& plan) {
+    const platform::MemoryWatch targetWatch(TargetBase);
+    const platform::MemoryWatch sourceWatch(SourceBase);
+    bool targetInside = std::uint64_t{plan.TargetOffset} + plan.Length <=
+                        UsableBytes(targetWatch, TargetBase, TargetSize);
+    bool sourceInside = std::uint64_t{plan.SourceOffset} + plan.Length <=
+                        UsableBytes(sourceWatch, SourceBase, SourceSize);
+    if (targetInside && sourceInside) {
+        std::memmove(TargetBase + plan.TargetOffset, SourceBase + plan.SourceOffset, plan.Length);
+        // Bytes copied while a target cut either memory may be zeros or lost.
+        targetInside = !targetWatch.Cut();
+        sourceInside = !sourceWatch.Cut();
+    }
+    if (!targetInside)
+        return TargetOffsetRefusal(plan.TargetOffset, UsableNow(TargetBase, TargetSize));
+    if (!sourceInside)
+        return SourceOffsetRefusal(plan.SourceOffset, UsableNow(SourceBase, SourceSize));
+    return {};
 }
 
 void DataDisplayModel::AddressFocus(bool gained) {

@@ -7,7 +7,9 @@
 //
 // Offsets are computed in 64 bits, the first shown byte always lies in
 // [0, max(0, size - 400)], and no byte at or beyond a memory's size is read or
-// written. A memory whose view is null is never shown.
+// written. A memory whose view is null is never shown. A target may shrink a
+// memory: its bytes beyond the object's present end show as those beyond its
+// size, and so do bytes read while a target cut it.
 
 #include <array>
 #include <cstdint>
@@ -127,8 +129,10 @@ class DataDisplayModel {
 
     // "転写": a full refresh with `targetChoice`, then the plan or the refusal message.
     Checked<TransferPlan> PlanTransfer(const std::string& targetChoice);
-    // Copies a confirmed plan (overlapping ranges copy as through a buffer).
-    void Transfer(const TransferPlan& plan);
+    // Copies a confirmed plan (overlapping ranges copy as through a buffer). Returns the refusal
+    // message, or empty: a target may have shrunk a memory since the plan, or cut it during the
+    // copy.
+    std::string Transfer(const TransferPlan& plan);
 
     // Focus of the address edit and the value edit.
     void AddressFocus(bool gained);
@@ -181,6 +185,9 @@ class DataDisplayModel {
     void RefreshView(bool editingAddress, bool editingValue);
     void ShowSelection(bool skipAddress, bool skipSelection);
     void RefreshGrid();
+    // The grid's cells from the bytes of the page, shown up to memory offset `readable`.
+    using PageBytes = std::array<std::uint8_t, kDisplayPageSize>;
+    void FillGrid(const PageBytes& page, std::uint64_t readable);
     void HighlightCell(int row, int column);
     void SelectPageStart();
     void ShowPage(std::uint32_t pageStart);

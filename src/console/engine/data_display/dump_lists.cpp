@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 
+#include "platform/memory_guard.h"
 #include "platform/numbers.h"
 #include "service/launchers.h"
 #include "service/user_interface.h"
@@ -26,11 +27,25 @@ std::string ModeLine(const MemoryDumpSettings& settings, const platform::LocalDa
                             settings.DumpSize, stamp.c_str());
 }
 
+// The settings' refusal for a memory of `memorySize` bytes (a target may have shrunk it since the
+// dialog checked them), or empty.
+std::string RefusalAtSize(const MemoryDumpSettings& settings, std::uint32_t memorySize) {
+    MemoryDumpSettings present = settings;
+    present.MemorySize = memorySize;
+    return CheckMemoryDump(FormatMemoryDumpFields(present), present);
+}
+
 }  // namespace
 
 bool WriteMemoryDumpList(const std::string& siteFolder, const std::string& sourceName,
                          std::span<const std::uint8_t> view, const MemoryDumpSettings& settings,
                          const platform::LocalDateTime& now) {
+    const platform::MemoryWatch watch(view.data());
+    const auto usable = static_cast<std::uint32_t>(watch.Usable(view.data(), view.size()));
+    if (const std::string refusal = RefusalAtSize(settings, usable); !refusal.empty()) {
+        Show(refusal.c_str());
+        return false;
+    }
     SetBinaryDumpListPath(LogFolder(siteFolder));
     if (!OpenDumpListFile()) {
         Show("編集中のバイナリダンプリストファイルを閉じてから再度実行してください。");
@@ -42,10 +57,21 @@ bool WriteMemoryDumpList(const std::string& siteFolder, const std::string& sourc
                   sourceName.c_str(), address.c_str(), view.size(),
                   ModeLine(settings, now).c_str());
     WriteDumpText("%s", kMemoryDumpRuler);
-    DumpMemory(settings.RecordMode, view, settings.StartOffset, settings.RecordSize,
+    DumpMemory(settings.RecordMode, view.first(usable), settings.StartOffset, settings.RecordSize,
                settings.DumpSize);
     WriteDumpText("%s", kMemoryDumpRuler);
     CloseDumpOutput();
+    if (watch.Cut()) {
+        // A target cut the memory while it was dumped: the list keeps none of its bytes, and the
+        // dump is refused as for a memory that small.
+        if (OpenDumpListFile()) CloseDumpOutput();
+        const auto presentSize = static_cast<std::uint32_t>(
+            platform::MemoryWatch(view.data()).Usable(view.data(), view.size()));
+        std::string refusal = RefusalAtSize(settings, presentSize);
+        if (refusal.empty()) refusal = RefusalAtSize(settings, 0);
+        if (!refusal.empty()) Show(refusal.c_str());
+        return false;
+    }
     return true;
 }
 

@@ -20,7 +20,9 @@ inline constexpr const char* kMemoryDumpRuler =
 
 // Writes the memory dump of `view` (the source memory, `sourceName` its list label) with the
 // checked settings into the binary dump list of `siteFolder`/log, stamped with `now`. False,
-// after telling the user, when the list cannot be opened (another program may hold it).
+// after telling the user, when the list cannot be opened (another program may hold it), or when
+// a target shrank the memory below the settings or cut it during the dump (refused as the dump
+// dialog refuses a range beyond the memory; the list then keeps nothing of it).
 bool WriteMemoryDumpList(const std::string& siteFolder, const std::string& sourceName,
                          std::span<const std::uint8_t> view, const MemoryDumpSettings& settings,
                          const platform::LocalDateTime& now);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/files.h"
+#include "platform/memory_guard.h"
 #include "platform/numbers.h"
 #include "service/shared_memory_table.h"
 #include "service/user_interface.h"
@@ -38,6 +39,21 @@ std::string RelativeAddressBeyondMemory(std::uint32_t relativeAddress, std::uint
         "共有メモリイメージの相対アドレス(%u)が共有メモリサイズ(%u)以上のため、"
         "読み込みできません。",
         relativeAddress, size);
+}
+
+// Bytes of the memory its object holds now: a target may have shrunk it.
+std::uint32_t UsableSize(const platform::MemoryWatch& watch, const MemoryRef& memory) {
+    return static_cast<std::uint32_t>(watch.Usable(memory.View, memory.Size));
+}
+
+// A read during which a target cut the memory may have lost its bytes: refused as a read beyond
+// the memory's present size.
+bool ReportedCut(const platform::MemoryWatch& watch, const MemoryRef& memory,
+                 std::uint32_t relativeAddress) {
+    if (!watch.Cut()) return false;
+    Show(RelativeAddressBeyondMemory(relativeAddress,
+                                     UsableSize(platform::MemoryWatch(memory.View), memory)));
+    return true;
 }
 
 // The memory a management record names, when its range can be read into it.
@@ -96,13 +112,21 @@ std::optional<ImageLoadOutcome> LoadWithManagementFile(const CSharedMem_Table& t
     // The range goes to its relative address and never past the end of the memory; a range
     // that no longer fits (the memory has shrunk) is read as far as the memory goes, and only
     // a data file shorter than that is reported as short.
-    const std::uint32_t room = memory.Size - record->RelativeAddress;
+    const platform::MemoryWatch watch(memory.View);
+    const std::uint32_t usable = UsableSize(watch, memory);
+    if (record->RelativeAddress >= usable) {
+        Show(RelativeAddressBeyondMemory(record->RelativeAddress, usable));
+        return std::nullopt;
+    }
+    const std::uint32_t room = usable - record->RelativeAddress;
     const std::uint32_t count = record->RangeSize == 0 ? room : std::min(record->RangeSize, room);
     service::ImageRecord reading = *record;
     if (reading.RangeSize != 0) reading.RangeSize = count;
-    const std::span<std::uint8_t> destination = memory.Bytes().subspan(record->RelativeAddress);
+    const std::span<std::uint8_t> destination =
+        memory.Bytes().first(usable).subspan(record->RelativeAddress);
     if (service::ReadImageFile(false, dataPath, destination, record->BytePosition, reading,
-                               count) != service::ImageReadResult::Read) {
+                               count) != service::ImageReadResult::Read ||
+        ReportedCut(watch, memory, record->RelativeAddress)) {
         return std::nullopt;
     }
     ImageLoadOutcome outcome;
@@ -130,8 +154,15 @@ std::optional<ImageLoadOutcome> LoadWithoutManagementFile(const CSharedMem_Table
         return std::nullopt;
     }
     const service::ImageRecord cleared;
-    if (service::ReadImageFile(false, ImagePath(folder, dataName), memory.Bytes(), 0, cleared,
-                               memory.Size) != service::ImageReadResult::Read) {
+    const platform::MemoryWatch watch(memory.View);
+    const std::uint32_t usable = UsableSize(watch, memory);
+    if (usable == 0) {
+        Show(RelativeAddressBeyondMemory(0, usable));
+        return std::nullopt;
+    }
+    if (service::ReadImageFile(false, ImagePath(folder, dataName), memory.Bytes().first(usable), 0,
+                               cleared, usable) != service::ImageReadResult::Read ||
+        ReportedCut(watch, memory, 0)) {
         return std::nullopt;
     }
     ImageLoadOutcome outcome;

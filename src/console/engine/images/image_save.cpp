@@ -1,10 +1,14 @@
 #include "console/engine/images/image_save.h"
 
+#include <cstring>
+#include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "console/engine/images/image_naming.h"
 #include "platform/files.h"
+#include "platform/memory_guard.h"
 #include "platform/numbers.h"
 #include "service/image_file.h"
 #include "service/ini_model.h"
@@ -22,6 +26,39 @@ std::string Hex32(std::uint32_t value) { return platform::Format("0x%08x", value
 
 void Show(const std::string& text) {
     service::Ui().ShowMessage(text, service::MessageIcon::Exclamation);
+}
+
+std::string RangeOutsideMemory(std::uint32_t memorySize, std::uint32_t relativeAddress,
+                               std::uint32_t rangeSize) {
+    return platform::Format(
+        "共有ファイルの書き出し位置の指定に誤りがあります。\n"
+        "共有メモリサイズ < (相対アドレス+書込サイズ) "
+        "の範囲内で指定してください。\n"
+        "共有メモリサイズ：%u (byte)\n"
+        "相対アドレス　　：%u (byte)\n"
+        "書込サイズ　　　：%u (byte)",
+        memorySize, relativeAddress, rangeSize);
+}
+
+// The bytes of the record's range, copied out of the memory, at their offset in a buffer as long
+// as the range's end (the bytes before the range are never touched). A target may shrink the
+// memory at any time: a range beyond the object's present end, or one cut while it was copied,
+// is refused as a range beyond the memory, and no file gets bytes that were never in it.
+std::unique_ptr<std::uint8_t[]> CopyRange(const MemoryRef& source,
+                                          const service::ImageRecord& record) {
+    const std::uint64_t end = std::uint64_t{record.RelativeAddress} + record.RangeSize;
+    const platform::MemoryWatch watch(source.View);
+    std::unique_ptr<std::uint8_t[]> copy;
+    if (watch.Usable(source.View, source.Size) >= end) {
+        copy = std::make_unique_for_overwrite<std::uint8_t[]>(end);
+        std::memcpy(copy.get() + record.RelativeAddress, source.View + record.RelativeAddress,
+                    record.RangeSize);
+        if (!watch.Cut()) return copy;
+    }
+    const platform::MemoryWatch now(source.View);
+    Show(RangeOutsideMemory(static_cast<std::uint32_t>(now.Usable(source.View, source.Size)),
+                            record.RelativeAddress, record.RangeSize));
+    return nullptr;
 }
 
 std::string UnknownMemory(const std::string& name) {
@@ -170,13 +207,7 @@ Checked<ImageSaveChoice> ImageSaveDialogModel::Confirm() const {
     if (choice.RangeSize == 0) return {"書き込みサイズが指定されていません。", std::nullopt};
     const std::uint64_t end = std::uint64_t{choice.RelativeAddress} + choice.RangeSize;
     if (memory.Size < end) {
-        return {platform::Format("共有ファイルの書き出し位置の指定に誤りがあります。\n"
-                                 "共有メモリサイズ < (相対アドレス+書込サイズ) "
-                                 "の範囲内で指定してください。\n"
-                                 "共有メモリサイズ：%u (byte)\n"
-                                 "相対アドレス　　：%u (byte)\n"
-                                 "書込サイズ　　　：%u (byte)",
-                                 memory.Size, choice.RelativeAddress, choice.RangeSize),
+        return {RangeOutsideMemory(memory.Size, choice.RelativeAddress, choice.RangeSize),
                 std::nullopt};
     }
     return {{}, std::move(choice)};
@@ -199,9 +230,13 @@ ImageSaveResult SaveImage(const CSharedMem_Table& table, const CVQM_PROG_INIFile
         record->PositionKind != service::kImageOffsetZero && !record->DataFileName.empty()
             ? ImagePath(folder, record->DataFileName)
             : ImagePath(folder, names.DataName);
+    const std::unique_ptr<std::uint8_t[]> bytes = CopyRange(source, *record);
+    if (!bytes) return ImageSaveResult::NotSaved;
+    const std::span<const std::uint8_t> range(
+        bytes.get(), std::uint64_t{record->RelativeAddress} + record->RangeSize);
     // The writer reports every refusal and failure itself.
     const service::ImageWriteResult written = service::WriteImageFile(
-        service::ImageWritePart::DataAndRecord, managementPath, dataPath, source.Bytes(), *record);
+        service::ImageWritePart::DataAndRecord, managementPath, dataPath, range, *record);
     return written == service::ImageWriteResult::Written ? ImageSaveResult::Saved
                                                          : ImageSaveResult::NotSaved;
 }

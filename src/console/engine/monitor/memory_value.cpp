@@ -162,17 +162,20 @@ void CodeTableToString(const CodeTableSource& source, int table, std::uint32_t v
     text = source.Tables->GetText(table, value, path);
 }
 
-ReadResult FormatMemoryValue(int radix, int conversionDisplay, const CurrentMemory& memory,
-                             std::uint32_t offset, TypeCode code, const CodeTableSource& codeTables,
-                             std::string& text, std::uint32_t& value) {
+namespace {
+
+ReadResult AddressError(std::string& text, std::uint32_t& value) {
+    console::WriteLog(-1, kLabelMemoryRead, "%s", "");
+    text = kAddressErrorText;
+    value = 0;
+    return ReadResult::AddressError;
+}
+
+ReadResult FormatHeldValue(int radix, int conversionDisplay, const CurrentMemory& memory,
+                           std::uint32_t offset, TypeCode code, const CodeTableSource& codeTables,
+                           std::string& text, std::uint32_t& value) {
     const Family family = FamilyOf(code);
     const std::uint32_t width = std::max<std::uint32_t>(ValueWidth(code), 1);
-    if (!memory.Holds(offset, width)) {
-        console::WriteLog(-1, kLabelMemoryRead, "%s", "");
-        text = kAddressErrorText;
-        value = 0;
-        return ReadResult::AddressError;
-    }
     const std::uint8_t* p = memory.CurrentMemoryBase + offset;
     const bool bigEndian = memory.BigEndianFlag == 1;
     const std::size_t bytesLeft = memory.UsableSize() - offset;
@@ -244,14 +247,10 @@ ReadResult FormatMemoryValue(int radix, int conversionDisplay, const CurrentMemo
     return ReadResult::Value;
 }
 
-bool WriteMemoryValue(const CurrentMemory& memory, std::uint32_t offset, std::uint32_t value,
-                      std::string_view text, TypeCode code) {
+bool WriteHeldValue(const CurrentMemory& memory, std::uint32_t offset, std::uint32_t value,
+                    std::string_view text, TypeCode code) {
     const Family family = FamilyOf(code);
     const std::uint32_t width = std::max<std::uint32_t>(ValueWidth(code), 1);
-    if (!memory.Holds(offset, width)) {
-        console::WriteLog(-1, kLabelMemoryWrite, "%s", "");
-        return false;
-    }
     std::uint8_t* p = memory.CurrentMemoryBase + offset;
     const bool bigEndian = memory.BigEndianFlag == 1;
     switch (family) {
@@ -279,6 +278,33 @@ bool WriteMemoryValue(const CurrentMemory& memory, std::uint32_t offset, std::ui
         default:
             return false;
     }
+}
+
+}  // namespace
+
+ReadResult FormatMemoryValue(int radix, int conversionDisplay, CurrentMemory& memory,
+                             std::uint32_t offset, TypeCode code, const CodeTableSource& codeTables,
+                             std::string& text, std::uint32_t& value) {
+    const std::uint32_t width = std::max<std::uint32_t>(ValueWidth(code), 1);
+    if (!memory.Holds(offset, width)) return AddressError(text, value);
+    const ReadResult result =
+        FormatHeldValue(radix, conversionDisplay, memory, offset, code, codeTables, text, value);
+    // Bytes read while a target cut the memory may be zeros that were never in it.
+    if (memory.CutSinceCheck()) return AddressError(text, value);
+    return result;
+}
+
+bool WriteMemoryValue(CurrentMemory& memory, std::uint32_t offset, std::uint32_t value,
+                      std::string_view text, TypeCode code) {
+    const std::uint32_t width = std::max<std::uint32_t>(ValueWidth(code), 1);
+    const bool written =
+        memory.Holds(offset, width) && WriteHeldValue(memory, offset, value, text, code);
+    // A value written while a target cut the memory may have landed in a page nobody reads.
+    if (memory.CutSinceCheck() || !memory.Holds(offset, width)) {
+        console::WriteLog(-1, kLabelMemoryWrite, "%s", "");
+        return false;
+    }
+    return written;
 }
 
 std::uint32_t ReadTypedNumber(std::string_view text, int radix) {

@@ -5,7 +5,8 @@
 // a conversion library), the writer puts a typed value into the memory. Every
 // access first checks that the value's bytes lie wholly inside the memory;
 // when they do not, the cell shows the address error and the site log gets a
-// line, and nothing is touched.
+// line, and nothing is touched. An access during which a target cut the memory
+// counts as an address error too (see CurrentMemory::CutSinceCheck).
 
 #include <cstdint>
 #include <string>
@@ -52,7 +53,7 @@ enum class ReadResult {
 // its value: the signed number for B and W, the 32 bits for L, the bit for D; 0 for a text
 // row, whose text is the value. Code-table and conversion rows show "－－－－－" unless
 // `conversionDisplay` is 1. An address error writes a "メモリ取得 " line to the site log.
-ReadResult FormatMemoryValue(int radix, int conversionDisplay, const CurrentMemory& memory,
+ReadResult FormatMemoryValue(int radix, int conversionDisplay, CurrentMemory& memory,
                              std::uint32_t offset, service::TypeCode code,
                              const CodeTableSource& codeTables, std::string& text,
                              std::uint32_t& value);
@@ -61,7 +62,7 @@ ReadResult FormatMemoryValue(int radix, int conversionDisplay, const CurrentMemo
 // text C1 to C1024 (`text`, filled up with NULs to its length) at `offset`. A value that does
 // not lie wholly inside the memory is dropped with a "メモリ設定 " line in the site log.
 // False when nothing was written (also for types the monitor never writes).
-bool WriteMemoryValue(const CurrentMemory& memory, std::uint32_t offset, std::uint32_t value,
+bool WriteMemoryValue(CurrentMemory& memory, std::uint32_t offset, std::uint32_t value,
                       std::string_view text, service::TypeCode code);
 
 // A number typed into a value cell, read as strtoul reads it in the display radix: leading

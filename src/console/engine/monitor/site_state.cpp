@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "platform/memory_guard.h"
 #include "platform/numbers.h"
 #include "service/image_file.h"
 #include "service/shared_memory_definitions.h"
@@ -49,14 +50,6 @@ void ShowImageOutsideMemory(const std::string& managementPath) {
         service::MessageIcon::Exclamation);
 }
 
-// Bytes of the memory of `record` that may be written now: its size, less when the object
-// shrank.
-std::uint64_t UsableMemorySize(const CSharedMem_Table& table, int record) {
-    const std::uint64_t size = service::DefinitionRecords[Index(record)].Size;
-    const CSharedMem_Class* object = table.Objects[Index(record)].get();
-    return object != nullptr ? std::min(size, object->ObjectSize()) : size;
-}
-
 void LoadStartupImage(SiteMemoryState& state, const CSharedMem_Table& table, int record) {
     const std::string managementPath = ManagementPath(state.ImagePath[Index(record)]);
     service::ImageRecord image;
@@ -64,16 +57,23 @@ void LoadStartupImage(SiteMemoryState& state, const CSharedMem_Table& table, int
         return;
     }
     const std::string dataPath = DataPath(managementPath, image);
-    const std::uint64_t memorySize = UsableMemorySize(table, record);
+    auto* view = static_cast<std::uint8_t*>(table.Views[Index(record)]);
+    // Only the bytes the object holds now: a target may have shrunk it.
+    const platform::MemoryWatch watch(view);
+    const std::uint64_t memorySize =
+        watch.Usable(view, service::DefinitionRecords[Index(record)].Size);
     if (image.RelativeAddress >= memorySize) {
         ShowImageOutsideMemory(managementPath);
         return;
     }
-    auto* view = static_cast<std::uint8_t*>(table.Views[Index(record)]);
     const std::span<std::uint8_t> destination(view + image.RelativeAddress,
                                               memorySize - image.RelativeAddress);
     if (service::ReadImageFile(false, dataPath, destination, image.BytePosition, image,
                                image.RangeSize) == service::ImageReadResult::NotRead) {
+        return;
+    }
+    if (watch.Cut()) {
+        ShowImageOutsideMemory(managementPath);
         return;
     }
     state.ImageDataPath[Index(record)] = dataPath;

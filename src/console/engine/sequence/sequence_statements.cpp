@@ -7,6 +7,7 @@
 #include "console/engine/sequence/file_range_copy.h"
 #include "console/engine/sequence/sequence_runner.h"
 #include "platform/files.h"
+#include "platform/memory_guard.h"
 #include "platform/numbers.h"
 #include "service/image_file.h"
 
@@ -24,6 +25,27 @@ bool IsWaitKind(std::int32_t type) {
 // Names of fexcopy and image_set are joined to the img folder: they must not lead out of it.
 bool IsBareFileName(const std::string& name) {
     return !name.empty() && service::IsBareDataFileName(name);
+}
+
+// How many of the `size` bytes at `base` lie inside the memory object as the watch began: a
+// target may have shrunk it. None without a view.
+std::uint32_t UsableBytes(const platform::MemoryWatch& watch, const std::uint8_t* base,
+                          std::uint32_t size) {
+    return base == nullptr ? 0 : static_cast<std::uint32_t>(watch.Usable(base, size));
+}
+
+std::string MemCopyTargetRefusal(std::int32_t offset, std::uint32_t size) {
+    return Format(
+        "転送先の相対アドレス(%d)は\n転送先の共有メモリサイズ(%d)"
+        "より小さい値を指定してください。",
+        offset, static_cast<int>(size));
+}
+
+std::string MemCopySourceRefusal(std::int32_t offset, std::uint32_t size) {
+    return Format(
+        "転送元の相対アドレス(%d)は\n転送元の共有メモリサイズ(%d)"
+        "より小さい値を指定してください。",
+        offset, static_cast<int>(size));
 }
 
 }  // namespace
@@ -315,14 +337,25 @@ void SequenceRunner::ExecuteImageSet(const SeqStatement& statement) {
         ReportStatementError("共有メモリイメージファイルが正しくありません。(サイズ)");
         return;
     }
-    if (record.RelativeAddress >= memory_.RunnerSize) {
-        ReportStatementError("共有メモリイメージファイルが正しくありません。(アドレス)");
+    const platform::MemoryWatch watch(memory_.RunnerBase);
+    const std::uint32_t usable = UsableBytes(watch, memory_.RunnerBase, memory_.RunnerSize);
+    constexpr const char* kOutsideMemory =
+        "共有メモリイメージファイルが正しくありません。(アドレス)";
+    if (record.RelativeAddress >= usable) {
+        ReportStatementError(kOutsideMemory);
         return;
     }
     // The data land from the relative address up to the end of the memory at most.
-    const std::span<std::uint8_t> destination = RunnerSpan().subspan(record.RelativeAddress);
-    switch (service::ReadImageFile(true, dataPath, destination, record.BytePosition, record,
-                                   record.RangeSize)) {
+    const std::span<std::uint8_t> destination =
+        RunnerSpan().first(usable).subspan(record.RelativeAddress);
+    const service::ImageReadResult read = service::ReadImageFile(
+        true, dataPath, destination, record.BytePosition, record, record.RangeSize);
+    if (watch.Cut()) {
+        // A target cut the memory while the data went in: they may be lost.
+        ReportStatementError(kOutsideMemory);
+        return;
+    }
+    switch (read) {
         case service::ImageReadResult::Read:
             return;
         case service::ImageReadResult::ShortRead:
@@ -348,24 +381,33 @@ void SequenceRunner::ExecuteMemCopy(const SeqStatement& statement) {
     }
     const auto to = static_cast<std::uint32_t>(statement.C);
     const auto from = static_cast<std::uint32_t>(statement.B);
-    if (to >= destination.Size) {
-        ReportStatementError(
-            Format("転送先の相対アドレス(%d)は\n転送先の共有メモリサイズ(%d)"
-                   "より小さい値を指定してください。",
-                   statement.C, static_cast<int>(destination.Size)));
+    const platform::MemoryWatch targetWatch(destination.View);
+    const platform::MemoryWatch sourceWatch(memory_.RunnerBase);
+    const std::uint32_t targetSize = UsableBytes(targetWatch, destination.View, destination.Size);
+    const std::uint32_t sourceSize =
+        UsableBytes(sourceWatch, memory_.RunnerBase, memory_.RunnerSize);
+    if (to >= targetSize) {
+        ReportStatementError(MemCopyTargetRefusal(statement.C, targetSize));
         return;
     }
-    if (from >= memory_.RunnerSize) {
-        ReportStatementError(
-            Format("転送元の相対アドレス(%d)は\n転送元の共有メモリサイズ(%d)"
-                   "より小さい値を指定してください。",
-                   statement.B, static_cast<int>(memory_.RunnerSize)));
+    if (from >= sourceSize) {
+        ReportStatementError(MemCopySourceRefusal(statement.B, sourceSize));
         return;
     }
-    std::uint32_t count = std::min(destination.Size - to, memory_.RunnerSize - from);
+    std::uint32_t count = std::min(targetSize - to, sourceSize - from);
     if (statement.A > 0 && static_cast<std::uint32_t>(statement.A) < count)
         count = static_cast<std::uint32_t>(statement.A);
     std::memmove(destination.View + to, memory_.RunnerBase + from, count);
+    // Bytes copied while a target cut either memory may be zeros or lost.
+    if (targetWatch.Cut()) {
+        ReportStatementError(
+            MemCopyTargetRefusal(statement.C, UsableBytes(platform::MemoryWatch(destination.View),
+                                                          destination.View, destination.Size)));
+    } else if (sourceWatch.Cut()) {
+        ReportStatementError(
+            MemCopySourceRefusal(statement.B, UsableBytes(platform::MemoryWatch(memory_.RunnerBase),
+                                                          memory_.RunnerBase, memory_.RunnerSize)));
+    }
 }
 
 void SequenceRunner::ExecuteFexCopy(const SeqStatement& statement) {

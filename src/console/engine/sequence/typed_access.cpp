@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/memory_guard.h"
 #include "service/string_pool.h"
 
 namespace console::sequence {
@@ -68,7 +69,37 @@ void Store(std::uint8_t* at, T value, bool bigEndian) {
     std::memcpy(at, &value, sizeof value);
 }
 
+// The bytes of `memory` that lie inside its object as the watch began: a target may have shrunk
+// it.
+template <typename Byte>
+std::span<Byte> UsablePart(const platform::MemoryWatch& watch, std::span<Byte> memory) {
+    return memory.first(static_cast<std::size_t>(watch.Usable(memory.data(), memory.size())));
+}
+
+AccessResult ReadHeldValue(std::span<const std::uint8_t> memory, std::uint32_t offset,
+                           TypeCode code, bool bigEndian, TypedValue& value);
+AccessResult WriteHeldValue(std::span<std::uint8_t> memory, std::uint32_t offset, TypeCode code,
+                            bool bigEndian, std::uint32_t number, std::string_view text);
+
 }  // namespace
+
+// A value read or written while a target cut the memory counts as outside it: it may be zeros
+// that were never there, or lost.
+AccessResult ReadTypedValue(std::span<const std::uint8_t> memory, std::uint32_t offset,
+                            TypeCode code, bool bigEndian, TypedValue& value) {
+    const platform::MemoryWatch watch(memory.data());
+    const AccessResult result =
+        ReadHeldValue(UsablePart(watch, memory), offset, code, bigEndian, value);
+    return result == AccessResult::Done && watch.Cut() ? AccessResult::AddressError : result;
+}
+
+AccessResult WriteTypedValue(std::span<std::uint8_t> memory, std::uint32_t offset, TypeCode code,
+                             bool bigEndian, std::uint32_t number, std::string_view text) {
+    const platform::MemoryWatch watch(memory.data());
+    const AccessResult result =
+        WriteHeldValue(UsablePart(watch, memory), offset, code, bigEndian, number, text);
+    return result == AccessResult::Done && watch.Cut() ? AccessResult::AddressError : result;
+}
 
 std::uint32_t AccessWidth(TypeCode code) {
     switch (FamilyOf(code)) {
@@ -87,8 +118,10 @@ std::uint32_t AccessWidth(TypeCode code) {
     return 0;
 }
 
-AccessResult ReadTypedValue(std::span<const std::uint8_t> memory, std::uint32_t offset,
-                            TypeCode code, bool bigEndian, TypedValue& value) {
+namespace {
+
+AccessResult ReadHeldValue(std::span<const std::uint8_t> memory, std::uint32_t offset,
+                           TypeCode code, bool bigEndian, TypedValue& value) {
     const Family family = FamilyOf(code);
     // An unknown type is an address error when its first byte lies outside, as for any type.
     if (!Fits(memory.size(), offset, family == Family::None ? 1 : AccessWidth(code)))
@@ -120,8 +153,8 @@ AccessResult ReadTypedValue(std::span<const std::uint8_t> memory, std::uint32_t 
     return AccessResult::TypeError;
 }
 
-AccessResult WriteTypedValue(std::span<std::uint8_t> memory, std::uint32_t offset, TypeCode code,
-                             bool bigEndian, std::uint32_t number, std::string_view text) {
+AccessResult WriteHeldValue(std::span<std::uint8_t> memory, std::uint32_t offset, TypeCode code,
+                            bool bigEndian, std::uint32_t number, std::string_view text) {
     const Family family = FamilyOf(code);
     if (!Fits(memory.size(), offset, family == Family::None ? 1 : AccessWidth(code)))
         return AccessResult::AddressError;
@@ -154,6 +187,8 @@ AccessResult WriteTypedValue(std::span<std::uint8_t> memory, std::uint32_t offse
     }
     return AccessResult::TypeError;
 }
+
+}  // namespace
 
 int CompareTypedValue(std::span<const std::uint8_t> memory, std::uint32_t offset, TypeCode code,
                       bool bigEndian, std::uint32_t expectedNumber, std::string_view expectedText,

@@ -2,8 +2,10 @@
 // Typed values in a memory span, the way sequence statements read, write and
 // compare them: bytes, 16- and 32-bit words (swapped when the memory is big
 // endian), single bits and fixed-length texts, chosen by a type code. Every
-// access checks that all of its bytes lie inside the span; nothing here
-// reports to the user (the runner does).
+// access checks that all of its bytes lie inside the span, and inside the
+// memory object as a target may have shrunk it; an access during which a
+// target cut the memory is an address error too. Nothing here reports to the
+// user (the runner does).
 
 #include <cstdint>
 #include <span>

@@ -323,7 +323,8 @@ void CDIALOG_IMAGEDISP::OnTransfer() {
     }
     if (ui::MessageBox(plan.Value->Question, ui::MessageButtons::YesNo, ui::MessageIcon::Default,
                        this) == ui::kIdYes) {
-        model_.Transfer(*plan.Value);
+        const std::string refusal = model_.Transfer(*plan.Value);
+        if (!refusal.empty()) console::ShowRefusal(refusal, this);
     }
 }
 

@@ -3,12 +3,19 @@
 
 #include "console/engine/data_display/data_display_model.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cinttypes>
+#include <filesystem>
 
+#include "console/engine/data_display/dump_lists.h"
 #include "console/engine/images/defined_memories.h"
 #include "platform/numbers.h"
+#include "service/fake_user_interface.h"
+#include "support/memory_resizer.h"
+#include "support/temp_folder.h"
 
 namespace console {
 namespace {
@@ -269,6 +276,121 @@ TEST_F(DataDisplayModelTest, ClosingStartsTheNextOpeningOnTheFirstByteOfThePage)
     Open(kLarge, 0x40);
     EXPECT_EQ(model.SelectedOffset, 0x40u);
     EXPECT_EQ(model.HighlightRow(), 0);
+}
+
+// ---- A target resizing the memories under the window --------------------------------
+
+// Two memories of three pages; the page shown straddles the end of the second page.
+class ResizedDataDisplayTest : public ::testing::Test {
+  protected:
+    static constexpr int kSource = 0;
+    static constexpr int kTarget = 1;
+    static constexpr std::uint32_t kSize = 0x3000;
+    static constexpr std::uint32_t kCut = 0x2000;
+    static constexpr std::uint32_t kPage = 0x1F80;
+
+    void SetUp() override {
+        for (int record : {kSource, kTarget}) memories.FillPattern(record);
+        pattern = memories.Bytes(kSource);
+        model.Initialise("", nullptr, 0);
+        ASSERT_TRUE(model.Open(memories.Label(kSource), memories.View(kSource), kSize, kPage));
+        model.FullRefresh(memories.Label(kTarget));
+    }
+    const std::string& Cell(std::uint32_t offset) const {
+        const std::uint32_t at = offset - kPage;
+        return model.Cells[1 + at / 16][1 + at % 16];
+    }
+    std::string Pattern(std::uint32_t offset) const {
+        return platform::Format("%02X", static_cast<std::uint8_t>(pattern[offset]));
+    }
+    // The target writes a byte through a descriptor of its own.
+    void TargetWrites(int record, std::uint32_t offset, std::uint8_t byte) const {
+        const int fd = ::shm_open(("/" + memories.ObjectName(record)).c_str(), O_RDWR, 0);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::pwrite(fd, &byte, 1, offset), 1);
+        ::close(fd);
+    }
+
+    testing_support::FakeUserInterface ui;
+    DefinedMemories memories{{{"元", "source", kSize}, {"先", "target", kSize}}};
+    DataDisplayModel model{memories.table};
+    std::string pattern;
+};
+
+TEST_F(ResizedDataDisplayTest, BytesPastTheCutShowAsPastTheEndAndLiveAgainWhenTheMemoryGrows) {
+    {
+        testing_support::MemoryResizer resizer(memories.ObjectName(kSource), {kCut, kSize});
+        ASSERT_TRUE(resizer.Running());
+        for (int tick = 0; tick < 200; ++tick) {
+            model.Tick();
+            for (std::uint32_t offset = kPage; offset < kCut; ++offset) {
+                ASSERT_EQ(Cell(offset), Pattern(offset)) << offset;
+            }
+            for (std::uint32_t offset = kCut; offset < kPage + kDisplayPageSize; ++offset) {
+                const std::string& cell = Cell(offset);
+                ASSERT_TRUE(cell.empty() || cell == "00" || cell == Pattern(offset)) << cell;
+            }
+        }
+        resizer.Stop(kCut);
+    }
+    model.Tick();
+    EXPECT_EQ(Cell(kCut - 1), Pattern(kCut - 1));
+    EXPECT_EQ(Cell(kCut), "");
+    EXPECT_EQ(Cell(kPage + kDisplayPageSize - 1), "");
+    EXPECT_FALSE(model.PickCell(10, 1)) << "a byte past the end picks nothing";
+
+    ASSERT_TRUE(testing_support::ResizeObject(memories.ObjectName(kSource), kSize));
+    TargetWrites(kSource, kCut + 5, 0xAB);
+    model.Tick();
+    EXPECT_EQ(Cell(kCut), "00");
+    EXPECT_EQ(Cell(kCut + 5), "AB");
+}
+
+TEST_F(ResizedDataDisplayTest, TransfersAndDumpsOfAMemoryBeingResizedAreDoneOrRefused) {
+    testing_support::TempFolder site;
+    std::filesystem::create_directories(site.Path() / "log");
+    MemoryDumpSettings dump;
+    dump.MemorySize = kSize;
+    dump.DumpSize = kSize;
+    const std::span<const std::uint8_t> view(memories.View(kSource), kSize);
+    model.TargetOffsetText = "0";
+    {
+        testing_support::MemoryResizer source(memories.ObjectName(kSource), {0, kSize});
+        testing_support::MemoryResizer target(memories.ObjectName(kTarget), {kCut, 0, kSize});
+        ASSERT_TRUE(source.Running() && target.Running());
+        for (int round = 0; round < 50; ++round) {
+            const Checked<TransferPlan> plan = model.PlanTransfer(memories.Label(kTarget));
+            const std::string refusal = plan.Value ? model.Transfer(*plan.Value) : plan.Message;
+            EXPECT_TRUE(refusal.empty() || refusal.starts_with("転送")) << refusal;
+            ui.shown.clear();
+            if (!WriteMemoryDumpList(site.String(), memories.Label(kSource), view, dump, {})) {
+                ASSERT_EQ(ui.shown.size(), 1u);
+                EXPECT_TRUE(ui.shown[0].text.starts_with("ダンプ開始位置＋ダンプサイズが"))
+                    << ui.shown[0].text;
+            }
+        }
+        source.Stop(kCut);
+        target.Stop(0);
+    }
+    const Checked<TransferPlan> refused = model.PlanTransfer(memories.Label(kTarget));
+    EXPECT_EQ(refused.Message,
+              "転送先の相対アドレス(0)は\n"
+              "転送先の共有メモリサイズ(0)より小さい値を指定してください。");
+    ui.shown.clear();
+    EXPECT_FALSE(WriteMemoryDumpList(site.String(), memories.Label(kSource), view, dump, {}));
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(
+        ui.shown[0].text,
+        "ダンプ開始位置＋ダンプサイズが共有メモリサイズを超えています。\n"
+        "共有メモリサイズ：8192 (byte)\nダンプ開始位置：0 (byte)\nダンプサイズ：12288 (byte)");
+
+    ASSERT_TRUE(testing_support::ResizeObject(memories.ObjectName(kTarget), kSize));
+    const Checked<TransferPlan> plan = model.PlanTransfer(memories.Label(kTarget));
+    ASSERT_TRUE(plan.Value) << plan.Message;
+    EXPECT_EQ(plan.Value->Length, kCut - kPage) << "up to the source's present end";
+    TargetWrites(kSource, kPage, 0x5A);
+    EXPECT_EQ(model.Transfer(*plan.Value), "");
+    EXPECT_EQ(memories.View(kTarget)[0], 0x5A);
 }
 
 }  // namespace

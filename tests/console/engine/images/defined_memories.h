@@ -81,6 +81,10 @@ class DefinedMemories {
         return service::MakeNumberedLabel(record + 1,
                                           written_[static_cast<std::size_t>(record)].DisplayName);
     }
+    // The system name of a memory's object, for a target process that resizes it.
+    std::string ObjectName(int record) const {
+        return platform::KernelObjectName(written_[static_cast<std::size_t>(record)].MappingName);
+    }
     // The table as it stands when a memory could not be opened: defined, without a view.
     void LoseView(int record) { table.Views[static_cast<std::size_t>(record)] = nullptr; }
 

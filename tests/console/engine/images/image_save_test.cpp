@@ -12,6 +12,7 @@
 #include "service/fake_user_interface.h"
 #include "service/ini_model.h"
 #include "support/file_bytes.h"
+#include "support/memory_resizer.h"
 #include "support/temp_folder.h"
 
 namespace console {
@@ -265,6 +266,70 @@ TEST_F(ImageSaveTest, ASavedImageLoadsBackIntoItsMemory) {
     ASSERT_TRUE(LoadImage(memories.table, img.String(), *choice.Value, kGauge));
     EXPECT_EQ(memories.Bytes(kGauge).substr(0x100, 0x1000), saved.substr(0x100, 0x1000));
     EXPECT_EQ(memories.Bytes(kGauge).substr(0, 0x100), std::string(0x100, '\0'));
+}
+
+TEST_F(ImageSaveTest, AMemoryATargetShrinksIsSavedWholeOrRefusedNeverWithLostBytes) {
+    const std::string pattern = memories.Bytes(kGauge);
+    const std::string refusal = "共有ファイルの書き出し位置の指定に誤りがあります。";
+    {
+        testing_support::MemoryResizer resizer(memories.ObjectName(kGauge), {4096, 8192});
+        ASSERT_TRUE(resizer.Running());
+        for (int round = 0; round < 30; ++round) {
+            ImageSaveDialogModel dialog = Dialog(kGauge);
+            dialog.Fields.FileName = "g" + std::to_string(round);
+            ui.shown.clear();
+            if (Save(dialog) == ImageSaveResult::Saved) {
+                const std::string saved = ReadFileBytes(img / (dialog.Fields.FileName + ".bin"));
+                ASSERT_EQ(saved.size(), 8192u);
+                EXPECT_EQ(saved.substr(0, 4096), pattern.substr(0, 4096));
+            } else {
+                ASSERT_EQ(ui.shown.size(), 1u);
+                EXPECT_TRUE(ui.shown[0].text.starts_with(refusal)) << ui.shown[0].text;
+                EXPECT_FALSE(std::filesystem::exists(img / (dialog.Fields.FileName + ".mng")));
+            }
+        }
+        resizer.Stop(4096);
+    }
+    ImageSaveDialogModel whole = Dialog(kGauge);
+    whole.Fields.FileName = "whole";
+    ui.shown.clear();
+    EXPECT_EQ(Save(whole), ImageSaveResult::NotSaved);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, refusal +
+                                    "\n共有メモリサイズ < (相対アドレス+書込サイズ) "
+                                    "の範囲内で指定してください。\n共有メモリサイズ：4096 (byte)\n"
+                                    "相対アドレス　　：0 (byte)\n書込サイズ　　　：8192 (byte)");
+    EXPECT_FALSE(std::filesystem::exists(img / "whole.bin"));
+
+    ImageSaveDialogModel kept = Dialog(kGauge);
+    kept.Fields.FileName = "kept";
+    kept.Fields.RangeSize = "0x1000";
+    ASSERT_EQ(Save(kept), ImageSaveResult::Saved);
+    EXPECT_EQ(ReadFileBytes(img / "kept.bin"), pattern.substr(0, 4096));
+}
+
+TEST_F(ImageSaveTest, AnImageIsNotLoadedPastTheEndOfAMemoryATargetShrank) {
+    ImageSaveDialogModel dialog = Dialog(kGauge);
+    dialog.Fields.FileName = "tail";
+    dialog.Fields.RelativeAddress = "0x1100";
+    dialog.Fields.RangeSize = "0x100";
+    ASSERT_EQ(Save(dialog), ImageSaveResult::Saved);
+    const std::string saved = memories.Bytes(kGauge).substr(0x1100, 0x100);
+
+    ASSERT_TRUE(testing_support::ResizeObject(memories.ObjectName(kGauge), 4096));
+    ImageLoadDialogModel load(memories.table, img.String(), kGauge);
+    const Checked<ImageLoadChoice> choice = load.Confirm("tail.bin", "0");
+    ASSERT_TRUE(choice.Value);
+    ui.shown.clear();
+    EXPECT_FALSE(LoadImage(memories.table, img.String(), *choice.Value, kGauge));
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text,
+              "共有メモリイメージの相対アドレス(4352)が共有メモリサイズ(4096)以上のため、"
+              "読み込みできません。");
+
+    ASSERT_TRUE(testing_support::ResizeObject(memories.ObjectName(kGauge), 8192));
+    ASSERT_TRUE(LoadImage(memories.table, img.String(), *choice.Value, kGauge));
+    EXPECT_EQ(memories.Bytes(kGauge).substr(0x1100, 0x100), saved);
 }
 
 }  // namespace

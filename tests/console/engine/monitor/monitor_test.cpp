@@ -13,6 +13,7 @@
 #include "platform/named_mutex.h"
 #include "platform/shared_memory.h"
 #include "service/shared_memory_object.h"
+#include "support/memory_resizer.h"
 
 namespace console::monitor {
 namespace {
@@ -460,6 +461,39 @@ TEST_F(SharedMonitorTest, AMemoryShrunkUnderTheMonitorShowsTheAddressError) {
     Resize(kSize);
     monitor_.OnTimer();
     EXPECT_EQ(monitor_.Cell(1).Value, "0");
+}
+
+TEST_F(SharedMonitorTest, ATargetResizingTheMemoryInALoopNeverEndsTheMonitor) {
+    ASSERT_TRUE(monitor_.LoadDefinitionPage(
+        WritePage(files_, "page.csv", {"0,B,Low,0,K", "8000,W,High,0,K", "4094,L,Edge,0,K"}),
+        true));
+    Target()[0] = 7;
+    {
+        testing_support::MemoryResizer resizer(platform::KernelObjectName(name_), {4096, kSize});
+        ASSERT_TRUE(resizer.Running());
+        for (int tick = 0; tick < 300; ++tick) {
+            monitor_.OnTimer();
+            // Before the cut the row keeps its value; past it a row shows what the memory held
+            // (the value written, or 0 after a truncation) or the address error.
+            ASSERT_EQ(monitor_.Cell(0).Value, "7") << tick;
+            const std::string& far = monitor_.Cell(1).Value;
+            ASSERT_TRUE(far == "0" || far == "1" || far == kAddressErrorText) << far;
+            monitor_.OnChangeValueEdit(1, "1");
+            monitor_.OnBnClickedUpdateValues();
+        }
+        resizer.Stop(4096);
+    }
+    monitor_.OnTimer();
+    EXPECT_EQ(monitor_.Cell(0).Value, "7");
+    EXPECT_EQ(monitor_.Cell(1).Value, kAddressErrorText);
+    EXPECT_EQ(monitor_.Cell(2).Value, kAddressErrorText);
+
+    Resize(kSize);
+    Target()[8000] = 0x34;
+    Target()[8001] = 0x12;
+    monitor_.OnTimer();
+    EXPECT_EQ(monitor_.Cell(1).Value, "4660");
+    EXPECT_EQ(monitor_.Cell(2).Value, "0");
 }
 
 }  // namespace

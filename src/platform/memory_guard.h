@@ -1,0 +1,63 @@
+#pragma once
+
+// The guard over the shared memories this process maps. A target process may
+// shrink or truncate a memory at any time; touching a page of a view beyond
+// the object's new end raises SIGBUS, whose default ends the process. One
+// process-wide handler covers every registered view: a fault inside one maps
+// zero pages over the rest of that view (an object shrinks from its end), counts
+// a cut of that view and returns, so the read sees zeros and a write lands in a
+// page nobody reads. Callers watch the count around an access and turn a cut
+// into their own address error; the next watch maps the view again, so bytes
+// within the object show live values once it has grown back. A fault anywhere
+// else ends the process as before.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+// Installs the SIGBUS handler; later calls do nothing.
+void InstallMemoryGuard();
+
+// The registry of guarded views (SharedMemory registers the views it maps).
+namespace memory_guard {
+
+// Registers the view [base, base + length) of the object open on `descriptor`, mapped from its
+// start, shared and writable; `locked` views are locked again (as their pages are touched)
+// whenever they are mapped again. Installs the guard. Returns the view's entry, or -1 when the
+// registry is full.
+int Register(void* base, std::size_t length, int descriptor, bool locked);
+// Forgets the entry (before its view is unmapped). Does nothing for -1.
+void Unregister(int entry);
+
+}  // namespace memory_guard
+
+// One access, or one pass of accesses, to memory that may be a guarded view: made before the
+// access, asked after it. A view cut earlier is mapped again first, and the object's present size
+// is taken. Memory the guard does not know (a plain buffer, a null pointer) is never cut and has
+// no size limit.
+class MemoryWatch {
+  public:
+    explicit MemoryWatch(const void* address);
+
+    // How many of the `size` bytes from `address` (inside the watched view) lie inside the object
+    // as the watch began: `size`, or fewer when the object is smaller; 0 when a cut view could not
+    // be mapped again.
+    std::uint64_t Usable(const void* address, std::uint64_t size) const;
+    // True when the view was cut since the watch began: bytes read since may be zeros that were
+    // never in the memory, and bytes written may be lost.
+    bool Cut() const;
+    // After a cut, how many of the `size` bytes from `address` still lay in pages of the object
+    // (those before the cut): what was read of them since the watch began was in the memory.
+    // Without a cut, as Usable.
+    std::uint64_t Intact(const void* address, std::uint64_t size) const;
+
+  private:
+    int entry_ = -1;
+    std::uintptr_t base_ = 0;
+    std::uint64_t cutsAtStart_ = 0;
+    std::uint64_t objectSize_ = 0;
+    bool mapped_ = true;
+};
+
+}  // namespace platform
