@@ -59,7 +59,7 @@ std::vector<FileListRow> FileListRows(const std::string& folder, const std::stri
         if (CheckPathStat(kCheckFile, folder + "/" + name, status) == kPathMissing) continue;
         FileListRow row;
         row.Name = name;
-        row.SizeText = platform::Format("%d", static_cast<std::int32_t>(status.size));
+        row.SizeText = platform::Format("%llu", static_cast<unsigned long long>(status.size));
         row.TimeText = FormatFileTime(status.modifiedSeconds);
         row.Selected = !nameToSelect.empty() && name == nameToSelect;
         rows.push_back(std::move(row));

@@ -171,10 +171,12 @@ TEST_F(FileListRowsTest, SelectsNothingForAnUnknownOrEmptyName) {
     EXPECT_TRUE(FileListRows(folder_ / "missing", "*.csv", "").empty());
 }
 
-TEST_F(FileListRowsTest, SizeIsTheLowThirtyTwoBitsTakenSigned) {
-    // A sparse file of 2^31 + 5 bytes takes no room on disk.
+TEST_F(FileListRowsTest, SizeIsShownWholeAndUnsigned) {
+    // Sparse files past 2^31 and 2^32 bytes take no room on disk.
     fs::resize_file(folder_.Path() / "A.CSV", (std::uintmax_t{1} << 31) + 5);
-    EXPECT_EQ(FileListRows(folder_.String(), "a.csv", "").at(0).SizeText, "-2147483643");
+    EXPECT_EQ(FileListRows(folder_.String(), "a.csv", "").at(0).SizeText, "2147483653");
+    fs::resize_file(folder_.Path() / "A.CSV", (std::uintmax_t{1} << 32) + 7);
+    EXPECT_EQ(FileListRows(folder_.String(), "a.csv", "").at(0).SizeText, "4294967303");
 }
 
 }  // namespace

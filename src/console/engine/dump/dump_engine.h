@@ -98,7 +98,7 @@ struct FileDumpParameters {
 
 enum class DumpFileResult {
     Done = 0,              // the dump was written (an unreadable input leaves the headers only)
-    OutputNotCreated = 3,  // the output could not be created; the user was told
+    OutputNotCreated = 3,  // the output could not be created or fully written; the user was told
     Refused = 4,           // the parameters cannot be dumped; the user was told, nothing written
 };
 

@@ -199,11 +199,18 @@ DumpFileResult DumpFile(const FileDumpParameters& parameters) {
     }
     if (parameters.DumpMode == 1)
         WriteFileInfoBlock(output, parameters.InputPath, kRecordInfoIndent);
+    bool written = true;
     {
         DumpTextSink sink(output);
         DumpFileBody(sink, parameters);
+        written = sink.Finish();
     }
-    output.Close();
+    // A dump cut short (a full disk) is dropped whole, and the earlier dump stays, so nothing
+    // half-written passes for a dump; the user hears of it as of an output not created.
+    if (!output.Close() || !written) {
+        ShowExclamation("ダンプファイル(" + parameters.OutputPath + ")の書き込みができません。");
+        return DumpFileResult::OutputNotCreated;
+    }
     return DumpFileResult::Done;
 }
 

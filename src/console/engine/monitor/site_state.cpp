@@ -147,7 +147,7 @@ std::optional<MemorySelection> SelectMemory(const CVQM_PROG_INIFile& model,
     selection.AddressText =
         platform::FormatAddress(reinterpret_cast<std::uintptr_t>(memory.CurrentMemoryBase));
     selection.SizeHexText = platform::Format("0x%08X", definition.Size);
-    selection.SizeDecimalText = platform::Format("%d", static_cast<std::int32_t>(definition.Size));
+    selection.SizeDecimalText = platform::Format("%u", definition.Size);
     selection.DefNameText = definition.DefName;
     selection.MappingNameText = definition.MappingName;
     selection.ImageDataPathText = state.ImageDataPath[Index(record)];

@@ -36,16 +36,16 @@ std::uint32_t UsableBytes(const platform::MemoryWatch& watch, const std::uint8_t
 
 std::string MemCopyTargetRefusal(std::int32_t offset, std::uint32_t size) {
     return Format(
-        "転送先の相対アドレス(%d)は\n転送先の共有メモリサイズ(%d)"
+        "転送先の相対アドレス(%d)は\n転送先の共有メモリサイズ(%u)"
         "より小さい値を指定してください。",
-        offset, static_cast<int>(size));
+        offset, size);
 }
 
 std::string MemCopySourceRefusal(std::int32_t offset, std::uint32_t size) {
     return Format(
-        "転送元の相対アドレス(%d)は\n転送元の共有メモリサイズ(%d)"
+        "転送元の相対アドレス(%d)は\n転送元の共有メモリサイズ(%u)"
         "より小さい値を指定してください。",
-        offset, static_cast<int>(size));
+        offset, size);
 }
 
 }  // namespace

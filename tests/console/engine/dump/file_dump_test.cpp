@@ -266,8 +266,10 @@ TEST_F(FileDumpTest, DumpThatCannotBeWrittenWholeLeavesTheOldDump) {
     WriteFileBytes(OutputPath(), "an earlier dump");
     {
         testing_support::WriteLimit disk(256 << 10);  // the disk fills up during the dump
-        EXPECT_EQ(console::DumpFile(p), DumpFileResult::Done);
+        EXPECT_EQ(console::DumpFile(p), DumpFileResult::OutputNotCreated);
     }
+    ASSERT_EQ(ui_.shown.size(), 1u);
+    EXPECT_EQ(ui_.shown[0].text, "ダンプファイル(" + p.OutputPath + ")の書き込みができません。");
     EXPECT_EQ(ReadFileBytes(OutputPath()), "an earlier dump");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.String()),
                             std::filesystem::directory_iterator()),
