@@ -98,6 +98,7 @@ bool CZORVEKApp::InitInstance() {
 
     // Last, so that a site log line written during the steps above is dropped.
     console::InitLog(IniFile);
+    started_ = true;
     return true;
 }
 

@@ -24,11 +24,15 @@ class CZORVEKApp : public console::ApplicationState, public console::WindowSet {
     bool InitInstance();
     // The process's exit code after the event loop has ended.
     int ExitInstance();
+    // True once InitInstance has made every window: before, a box of the start-up is the only
+    // thing running.
+    bool Started() const { return started_; }
 
   private:
     void ConnectWindows();
 
     console::DialogUserInterface userInterface_;
+    bool started_ = false;
 };
 
 // The application object of the process; null before it is constructed and after it is gone.

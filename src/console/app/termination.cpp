@@ -5,6 +5,7 @@
 #include "console/app/ZorvekApp.h"
 #include "console/windows/main/MainDialog.h"
 #include "console/windows/system/SystemDialog.h"
+#include "service/user_interface.h"
 
 namespace console {
 
@@ -24,6 +25,13 @@ void TerminationHandler::OnSignal() {
 }
 
 void TerminationHandler::EndConsole() {
+    // During the start a box of it (a missing system INI file, a memory that cannot be opened)
+    // waits in its own loop, which quitting would not reach; there is nothing to store yet, so
+    // the process ends as the start's own failures end it.
+    if (!app_.Started()) {
+        service::Ui().EndProcess(0);
+        return;
+    }
     // A copy or delete of the system-management window ends first.
     if (app_.SystemDialog != nullptr &&
         app_.SystemDialog->DeferWhileBusy([this] { EndConsole(); })) {

@@ -168,6 +168,34 @@ TEST(ZorvekBinarySignals, TerminationSignalsEndTheConsoleAndRemoveItsMemories) {
     }
 }
 
+// A request to end the program is heard while a box of the start waits for an answer.
+TEST(ZorvekBinarySignals, ATerminationSignalEndsTheConsoleWhileAStartUpBoxWaits) {
+    FixtureInstallation fixture("DEMO");
+    WriteDemoSite(fixture);
+    InstallProgram(fixture);
+    if (HasFatalFailure()) return;
+    fs::remove(fixture.SystemIniPath());
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(QString::fromStdString(fixture.BinFolder().string()));
+    program.start(QString::fromStdString((fixture.BinFolder() / "zorvek").string()), {});
+    ASSERT_TRUE(program.waitForStarted(30000));
+    // Every box also writes its text to standard error as it opens.
+    QByteArray errors;
+    for (int wait = 0; wait < 600 && !errors.contains("ZORVEK_SYS.ini"); ++wait) {
+        program.waitForReadyRead(50);
+        errors += program.readAllStandardError();
+    }
+    ASSERT_TRUE(errors.contains("ZORVEK_SYS.ini")) << errors.toStdString();
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(program.waitForFinished(30000)) << "the program did not end";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+}
+
 // The documented way to a new installation: scripts/new-installation from the build, then the
 // program started in its bin folder finds its site, its memory and its pages.
 TEST(NewInstallation, StartsCleanlyOnTheSiteItNames) {
