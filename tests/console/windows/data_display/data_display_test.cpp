@@ -56,9 +56,7 @@ class DataDisplayTest : public ::testing::Test, public WindowFixture {
     std::string Cell(int row, int column) { return window->Grid().GetTextMatrix(row, column); }
     void DoubleClick(int row, int column) {
         ui::GridControl& grid = window->Grid();
-        grid.scrollToItem(grid.item(row, column));
-        const QPoint centre = grid.visualItemRect(grid.item(row, column)).center();
-        QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(&grid, Qt::LeftButton, {}, grid.CellRect(row, column).center());
     }
     // The data cell shown red, as (grid row, grid column); none when there is not exactly one.
     std::optional<std::pair<int, int>> RedCell() {
