@@ -178,3 +178,17 @@ inline void PrintComparison(const std::string& ours, const Figure& oursFigure,
 }
 
 }  // namespace bench
+
+// ---- Painted ticks (the data display and monitor benchmarks) ---------------------------------
+namespace bench {
+
+// A refresh tick followed by Qt's repaint of what it changed, judged against "under
+// goalMilliseconds", beside the same tick without the repaint, measured in the same run.
+inline void PrintPaintedTick(const char* what, double paintedMilliseconds,
+                             double unpaintedMilliseconds, double goalMilliseconds) {
+    std::printf("  %-48s %8.4f ms  (tick alone %.4f ms)   [goal: under %g ms: %s]\n", what,
+                paintedMilliseconds, unpaintedMilliseconds, goalMilliseconds,
+                paintedMilliseconds < goalMilliseconds ? "met" : "NOT met");
+}
+
+}  // namespace bench

@@ -1,5 +1,6 @@
 // The data display: one refresh tick of the full grid (400 byte cells) offscreen, while every
-// shown byte changes between ticks; the transfer of 64 MiB between two real shared memories
+// shown byte changes between ticks, with Qt's paint of what it changed (judged) beside the tick
+// alone; the transfer of 64 MiB between two real shared memories
 // against memcpy between the same two memories; and an image of 64 MiB saved from a memory and
 // loaded back into it, against cp of the same data file. Everything is measured in the same run;
 // the best of several runs counts.
@@ -153,8 +154,9 @@ double MillisecondsPerTick(std::uint8_t* view, bool change, Tick&& tick) {
     return best;
 }
 
-void PrintTick(const char* what, double milliseconds, bool judged) {
-    bench::PrintTick(what, milliseconds, kTickGoalMilliseconds, judged);
+// A figure shown for comparison only: the goal judges the painted tick.
+void PrintTick(const char* what, double milliseconds) {
+    bench::PrintTick(what, milliseconds, kTickGoalMilliseconds, false);
 }
 
 bool MeasureGrid(BenchMemories& memories, const CVQM_PROG_INIFile& ini) {
@@ -180,16 +182,17 @@ bool MeasureGrid(BenchMemories& memories, const CVQM_PROG_INIFile& ini) {
                 window.OnTimer(CDIALOG_IMAGEDISP::kRefreshTimer);
                 QApplication::processEvents();
             };
-            PrintTick("engine tick, 400 cells changed", MillisecondsPerTick(view, true, engineTick),
-                      true);
-            PrintTick("window tick (engine + grid), 400 cells changed",
-                      MillisecondsPerTick(view, true, windowTick), true);
-            PrintTick("window tick, nothing changed", MillisecondsPerTick(view, false, windowTick),
-                      true);
-            PrintTick("window tick and Qt's repaint, 400 changed",
-                      MillisecondsPerTick(view, true, paintedTick), false);
-            PrintTick("window tick and Qt's repaint, nothing changed",
-                      MillisecondsPerTick(view, false, paintedTick), false);
+            // The tick alone and the tick with its paint, one after the other in the same run.
+            const double changedTick = MillisecondsPerTick(view, true, windowTick);
+            const double changedPainted = MillisecondsPerTick(view, true, paintedTick);
+            const double sameTick = MillisecondsPerTick(view, false, windowTick);
+            const double samePainted = MillisecondsPerTick(view, false, paintedTick);
+            PrintTick("engine tick, 400 cells changed",
+                      MillisecondsPerTick(view, true, engineTick));
+            bench::PrintPaintedTick("tick + Qt's paint, 400 cells changed", changedPainted,
+                                    changedTick, kTickGoalMilliseconds);
+            bench::PrintPaintedTick("tick + Qt's paint, nothing changed", samePainted, sameTick,
+                                    kTickGoalMilliseconds);
             std::printf("  (%d ticks a run, best of %d runs)\n", kTicksPerRun, kTickRuns);
             ok = boxes.count == 0;
         } else {

@@ -37,7 +37,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kTickGoalMilliseconds = 1.0;
+constexpr double kTickGoalMilliseconds = 1.5;
 constexpr double kIdleGoalPercent = 1.0;
 constexpr int kIdleSeconds = 60;
 constexpr int kStartSeconds = 3;
@@ -200,10 +200,10 @@ double MillisecondsPerTick(std::uint8_t* view, bool change, Tick&& tick) {
     return best;
 }
 
-// A tick is judged against the goal; the tick followed by Qt's repaint of what it changed is
-// shown beside it for comparison (the repaint runs after the handler, in the event loop).
-void PrintTick(const char* what, double milliseconds, bool judged) {
-    bench::PrintTick(what, milliseconds, kTickGoalMilliseconds, judged);
+// The engine's share, for comparison: the goal judges the window's tick followed by Qt's
+// repaint of what it changed (the repaint runs after the handler, in the event loop).
+void PrintTick(const char* what, double milliseconds) {
+    bench::PrintTick(what, milliseconds, kTickGoalMilliseconds, false);
 }
 
 // utime + stime of a process, in seconds.
@@ -261,13 +261,17 @@ bool MeasureTicks(const fs::path& root, const fs::path& bin, std::uint32_t& cell
     window->KillTimer(CZORVEKDlg::kRefreshTimer);
     QApplication::processEvents();
 
-    PrintTick("engine tick, 48 cells changed", MillisecondsPerTick(view, true, engineTick), true);
-    PrintTick("engine tick, nothing changed", MillisecondsPerTick(view, false, engineTick), true);
-    PrintTick("window tick (engine + cell texts), all changed",
-              MillisecondsPerTick(view, true, windowTick), true);
-    PrintTick("window tick, nothing changed", MillisecondsPerTick(view, false, windowTick), true);
-    PrintTick("window tick and Qt's repaint, all changed",
-              MillisecondsPerTick(view, true, paintedTick), false);
+    // The tick alone and the tick with its paint, one after the other in the same run.
+    const double changedTick = MillisecondsPerTick(view, true, windowTick);
+    const double changedPainted = MillisecondsPerTick(view, true, paintedTick);
+    const double sameTick = MillisecondsPerTick(view, false, windowTick);
+    const double samePainted = MillisecondsPerTick(view, false, paintedTick);
+    PrintTick("engine tick, 48 cells changed", MillisecondsPerTick(view, true, engineTick));
+    PrintTick("engine tick, nothing changed", MillisecondsPerTick(view, false, engineTick));
+    bench::PrintPaintedTick("tick + Qt's paint, 48 cells changed", changedPainted, changedTick,
+                            kTickGoalMilliseconds);
+    bench::PrintPaintedTick("tick + Qt's paint, nothing changed", samePainted, sameTick,
+                            kTickGoalMilliseconds);
 
     window->DestroyWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -17,8 +17,8 @@ constexpr int kDefaultColumnWidth = 100;
 // Space between a row's text and the row's edges, and between a text and its cell's sides.
 constexpr int kRowPadding = 4;
 constexpr int kTextMargin = 3;
-// Texts kept laid out; past this many (a long walk through the pages) the store starts again.
-constexpr std::size_t kMaxCachedTexts = 4096;
+// Cell pictures kept; past this many (a long walk through the pages) the store starts again.
+constexpr std::size_t kMaxPictures = 4096;
 
 Qt::Alignment ToQtAlignment(short alignment) {
     if (alignment < GridControl::kLeftTop || alignment > GridControl::kRightBottom) {
@@ -29,21 +29,6 @@ Qt::Alignment ToQtAlignment(short alignment) {
     static constexpr Qt::AlignmentFlag kVertical[] = {Qt::AlignTop, Qt::AlignVCenter,
                                                       Qt::AlignBottom};
     return kHorizontal[alignment / 3] | kVertical[alignment % 3];
-}
-
-// Where a text of `size` stands in `cell` with `alignment`.
-QPoint TextPosition(const QRect& cell, const QSizeF& size, Qt::Alignment alignment) {
-    const QRect inner =
-        cell.adjusted(kTextMargin, kRowPadding / 2, -kTextMargin - 1, -kRowPadding / 2 - 1);
-    const int width = static_cast<int>(size.width() + 0.5);
-    const int height = static_cast<int>(size.height() + 0.5);
-    int x = inner.left();
-    if (alignment & Qt::AlignHCenter) x = cell.left() + (cell.width() - 1 - width) / 2;
-    if (alignment & Qt::AlignRight) x = inner.right() + 1 - width;
-    int y = inner.top();
-    if (alignment & Qt::AlignVCenter) y = cell.top() + (cell.height() - 1 - height) / 2;
-    if (alignment & Qt::AlignBottom) y = inner.bottom() + 1 - height;
-    return {x, y};
 }
 
 }  // namespace
@@ -64,10 +49,10 @@ GridControl::GridControl(int rows, int columns, int fixedRows, int fixedColumns,
     setAttribute(Qt::WA_OpaquePaintEvent);
     const QPalette& colours = palette();
     gridLine_ = colours.color(QPalette::Mid);
-    const QBrush fixedBack = colours.button();
-    const QColor fixedText = colours.color(QPalette::ButtonText);
-    const QBrush dataBack = colours.base();
-    const QColor dataText = colours.color(QPalette::Text);
+    const ColorRef fixedBack = ToColorRef(colours.color(QPalette::Button));
+    const ColorRef fixedText = ToColorRef(colours.color(QPalette::ButtonText));
+    const ColorRef dataBack = ToColorRef(colours.color(QPalette::Base));
+    const ColorRef dataText = ToColorRef(colours.color(QPalette::Text));
     for (int row = 0; row < rows_; ++row) {
         for (int column = 0; column < columns_; ++column) {
             Cell& cell = *At(row, column);
@@ -130,31 +115,34 @@ void GridControl::SetRedraw(bool redraw) {
 
 void GridControl::SetCellBackColor(ColorRef colour) {
     Cell* cell = CurrentCell();
-    if (cell == nullptr || ToColorRef(cell->back.color()) == colour) return;
-    cell->back = QBrush(ToQColor(colour));
+    if (cell == nullptr || cell->back == colour) return;
+    cell->back = colour;
+    cell->picture = QPixmap();
     Invalidate(currentRow_, currentColumn_);
 }
 
 void GridControl::SetCellForeColor(ColorRef colour) {
     Cell* cell = CurrentCell();
-    if (cell == nullptr || ToColorRef(cell->fore) == colour) return;
-    cell->fore = ToQColor(colour);
+    if (cell == nullptr || cell->fore == colour) return;
+    cell->fore = colour;
+    cell->picture = QPixmap();
     Invalidate(currentRow_, currentColumn_);
 }
 
 ColorRef GridControl::CellBackColor(int row, int column) const {
     const Cell* cell = At(row, column);
-    return cell != nullptr ? ToColorRef(cell->back.color()) : 0;
+    return cell != nullptr ? cell->back : 0;
 }
 
 ColorRef GridControl::CellForeColor(int row, int column) const {
     const Cell* cell = At(row, column);
-    return cell != nullptr ? ToColorRef(cell->fore) : 0;
+    return cell != nullptr ? cell->fore : 0;
 }
 
 void GridControl::SetColAlignment(long column, short alignment) {
     if (column < 0 || column >= columns_) return;
     alignments_[static_cast<std::size_t>(column)] = ToQtAlignment(alignment);
+    ForgetColumnPictures(static_cast<int>(column));
     update();
 }
 
@@ -162,6 +150,7 @@ void GridControl::SetColWidth(long column, long twips) {
     if (column < 0 || column >= columns_ || twips < 0) return;
     columnWidths_[static_cast<std::size_t>(column)] =
         static_cast<int>(twips * logicalDpiX() / kTwipsPerInch);
+    ForgetColumnPictures(static_cast<int>(column));
     updateGeometry();
     update();
 }
@@ -176,36 +165,68 @@ void GridControl::SetTextMatrix(long row, long column, const std::string& text) 
     // Most cells keep their text from one refresh to the next; an unchanged text costs nothing.
     if (cell == nullptr || cell->text == text) return;
     cell->text = text;
-    cell->glyphs = Glyphs(text);
+    cell->picture = QPixmap();
     Invalidate(static_cast<int>(row), static_cast<int>(column));
 }
 
-// ---- Laying out texts -------------------------------------------------------------------------
+// ---- Cell pictures ----------------------------------------------------------------------------
 
-const QStaticText& GridControl::Glyphs(const std::string& text) {
-    const auto known = glyphCache_.find(text);
-    if (known != glyphCache_.end()) return known->second;
-    if (glyphCache_.size() >= kMaxCachedTexts) glyphCache_.clear();
-    QStaticText glyphs(ToQt(text));
-    glyphs.setTextFormat(Qt::PlainText);
-    glyphs.prepare(QTransform(), font());
-    return glyphCache_.emplace(text, std::move(glyphs)).first->second;
-}
-
-// A new font lays every text out again and changes the rows' height.
-void GridControl::LayOutAgain() {
-    glyphCache_.clear();
-    rowHeight_ = fontMetrics().height() + kRowPadding;
-    for (Cell& cell : cells_) {
-        if (!cell.text.empty()) cell.glyphs = Glyphs(cell.text);
+std::size_t GridControl::LookHash::operator()(const Look& look) const {
+    std::size_t hash = std::hash<std::string>()(look.text);
+    for (const std::size_t part :
+         {std::size_t{look.back}, std::size_t{look.fore}, static_cast<std::size_t>(look.width),
+          static_cast<std::size_t>(look.alignment.toInt())}) {
+        hash = hash * 31 + part;
     }
-    updateGeometry();
-    update();
+    return hash;
 }
 
+const QPixmap& GridControl::Picture(const Look& look) {
+    const auto known = pictures_.find(look);
+    if (known != pictures_.end()) return known->second;
+    if (pictures_.size() >= kMaxPictures) pictures_.clear();
+    return pictures_.emplace(look, Draw(look)).first->second;
+}
+
+// The cell's background, its text, and the grid lines along its right and bottom edges.
+QPixmap GridControl::Draw(const Look& look) const {
+    const qreal ratio = devicePixelRatioF();
+    QPixmap picture(QSize(look.width, rowHeight_) * ratio);
+    picture.setDevicePixelRatio(ratio);
+    const QRect cell(0, 0, look.width, rowHeight_);
+    QPainter painter(&picture);
+    painter.fillRect(cell, ToQColor(look.back));
+    painter.fillRect(cell.right(), 0, 1, rowHeight_, gridLine_);
+    painter.fillRect(0, cell.bottom(), look.width - 1, 1, gridLine_);
+    if (!look.text.empty()) {
+        painter.setFont(font());
+        painter.setPen(ToQColor(look.fore));
+        const QRect inner =
+            cell.adjusted(kTextMargin, kRowPadding / 2, -kTextMargin - 1, -kRowPadding / 2 - 1);
+        painter.drawText(inner, static_cast<int>(look.alignment) | Qt::TextSingleLine,
+                         ToQt(look.text));
+    }
+    return picture;
+}
+
+void GridControl::ForgetPictures() {
+    pictures_.clear();
+    for (Cell& cell : cells_) cell.picture = QPixmap();
+}
+
+void GridControl::ForgetColumnPictures(int column) {
+    for (int row = 0; row < rows_; ++row) At(row, column)->picture = QPixmap();
+}
+
+// A new font, or a screen of another resolution, changes every picture and the rows' height.
 void GridControl::changeEvent(QEvent* event) {
     QFrame::changeEvent(event);
-    if (event->type() == QEvent::FontChange) LayOutAgain();
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        rowHeight_ = fontMetrics().height() + kRowPadding;
+        ForgetPictures();
+        updateGeometry();
+        update();
+    }
 }
 
 // ---- Geometry ---------------------------------------------------------------------------------
@@ -276,21 +297,17 @@ void GridControl::FlushDirty() {
     update(region);
 }
 
-void GridControl::PaintCell(QPainter& painter, int row, int column, const QRect& rect) const {
-    const Cell& cell = cells_[static_cast<std::size_t>(row * columns_ + column)];
-    // Grid lines run along each cell's right and bottom edges.
-    painter.fillRect(rect.adjusted(0, 0, -1, -1), cell.back);
-    painter.fillRect(rect.right(), rect.top(), 1, rect.height(), gridLine_);
-    painter.fillRect(rect.left(), rect.bottom(), rect.width() - 1, 1, gridLine_);
-    if (!cell.text.empty()) {
-        if (painter.pen().color() != cell.fore) painter.setPen(cell.fore);
-        painter.drawStaticText(
-            TextPosition(rect, cell.glyphs.size(), alignments_[static_cast<std::size_t>(column)]),
-            cell.glyphs);
+void GridControl::PaintCell(QPainter& painter, int row, int column, const QRect& rect) {
+    Cell& cell = *At(row, column);
+    if (cell.picture.isNull()) {
+        cell.picture = Picture({cell.text, cell.back, cell.fore, rect.width(),
+                                alignments_[static_cast<std::size_t>(column)]});
     }
+    painter.drawPixmap(rect.topLeft(), cell.picture);
+    // A focused grid marks its current cell.
     if (row == currentRow_ && column == currentColumn_ && hasFocus()) {
         painter.save();
-        painter.setPen(QPen(cell.fore, 1, Qt::DotLine));
+        painter.setPen(QPen(ToQColor(cell.fore), 1, Qt::DotLine));
         painter.drawRect(rect.adjusted(1, 1, -2, -2));
         painter.restore();
     }
@@ -298,7 +315,6 @@ void GridControl::PaintCell(QPainter& painter, int row, int column, const QRect&
 
 void GridControl::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.setFont(font());
     const QRect contents = contentsRect();
     const QRect cellsArea(contents.topLeft(),
                           sizeHint() - QSize(2 * frameWidth(), 2 * frameWidth()));

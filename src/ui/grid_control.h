@@ -8,13 +8,14 @@
 // change nothing and report nothing.
 //
 // The grid paints itself: it is refreshed several times a second with hundreds
-// of changed cells, so every text is laid out once and kept (the same few
-// hundred texts come back all the time), every colour is a ready brush, and a
-// change repaints only the rectangles of the cells it touched, in one update
-// when redrawing resumes.
+// of changed cells, so each cell's look (its text in its colours, at its
+// column's width and alignment) is drawn once into a picture and kept, since the
+// same few hundred texts come back all the time; painting a cell copies its
+// picture. A change repaints only the rectangles of the cells it touched, in one
+// update when redrawing resumes.
 
 #include <QFrame>
-#include <QStaticText>
+#include <QPixmap>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -90,9 +91,21 @@ class GridControl : public QFrame {
   private:
     struct Cell {
         std::string text;  // CP932
-        QStaticText glyphs;
-        QBrush back;
-        QColor fore;
+        ColorRef back = 0;
+        ColorRef fore = 0;
+        QPixmap picture;  // null until the cell is painted in its present look
+    };
+    // What a cell's picture shows.
+    struct Look {
+        std::string text;
+        ColorRef back;
+        ColorRef fore;
+        int width;
+        Qt::Alignment alignment;
+        bool operator==(const Look&) const = default;
+    };
+    struct LookHash {
+        std::size_t operator()(const Look& look) const;
     };
     // A row's changed columns, first to last (first > last: none).
     struct DirtySpan {
@@ -108,14 +121,16 @@ class GridControl : public QFrame {
     std::pair<int, int> CellAt(const QPoint& point) const;
     void MakeCurrent(int row, int column);
 
-    // The text laid out once with the grid's font; kept for the next cell that shows it.
-    const QStaticText& Glyphs(const std::string& text);
-    void LayOutAgain();
+    // The picture of a look, drawn once and kept for the next cell that looks the same.
+    const QPixmap& Picture(const Look& look);
+    QPixmap Draw(const Look& look) const;
+    void ForgetPictures();
+    void ForgetColumnPictures(int column);
 
     void Invalidate(int row, int column);
     void FlushDirty();
     int ColumnLeft(int column) const;
-    void PaintCell(QPainter& painter, int row, int column, const QRect& rect) const;
+    void PaintCell(QPainter& painter, int row, int column, const QRect& rect);
 
     int rows_;
     int columns_;
@@ -130,7 +145,7 @@ class GridControl : public QFrame {
     std::vector<Qt::Alignment> alignments_;
     std::vector<DirtySpan> dirtyRows_;
     bool anyDirty_ = false;
-    std::unordered_map<std::string, QStaticText> glyphCache_;
+    std::unordered_map<Look, QPixmap, LookHash> pictures_;
     QColor gridLine_;
 };
 
