@@ -155,6 +155,18 @@ void GridControl::SetColWidth(long column, long twips) {
     update();
 }
 
+void GridControl::FitColWidth(long column, const std::string& text) {
+    if (column < 0 || column >= columns_) return;
+    // The text's margins on both sides and the grid line at the cell's right edge.
+    const int needed = fontMetrics().horizontalAdvance(ToQt(text)) + 2 * kTextMargin + 1;
+    int& width = columnWidths_[static_cast<std::size_t>(column)];
+    if (width >= needed) return;
+    width = needed;
+    ForgetColumnPictures(static_cast<int>(column));
+    updateGeometry();
+    update();
+}
+
 std::string GridControl::GetTextMatrix(long row, long column) const {
     const Cell* cell = At(static_cast<int>(row), static_cast<int>(column));
     return cell != nullptr ? cell->text : std::string();

@@ -63,6 +63,8 @@ class GridControl : public QFrame {
     void SetColAlignment(long column, short alignment);
     // Width of a column in twips (1/1440 inch), converted with the screen's resolution.
     void SetColWidth(long column, long twips);
+    // Widens a column, if need be, so that `text` (CP932) shows whole in its cells.
+    void FitColWidth(long column, const std::string& text);
 
     // Cell texts (CP932); empty for a cell outside the grid.
     std::string GetTextMatrix(long row, long column) const;
