@@ -149,21 +149,23 @@ void FillPattern(std::uint8_t* bytes, std::uint32_t size, std::uint8_t seed) {
 
 // ---- The grid -------------------------------------------------------------------------------
 
-// Milliseconds per tick, the best of kTickRuns runs; between ticks every shown byte changes (or
+// Milliseconds per tick by the clock and in processor time, the best of kTickRuns runs; between
+// ticks every shown byte changes (or
 // none does).
 template <typename Tick>
-double MillisecondsPerTick(std::uint8_t* view, bool change, Tick&& tick) {
-    double best = 0.0;
+bench::Sample MillisecondsPerTick(std::uint8_t* view, bool change, Tick&& tick) {
+    bench::Figure runs;
     for (int run = 0; run < kTickRuns; ++run) {
         const double start = bench::MonotonicSeconds();
+        const double processorStart = bench::ProcessorSeconds();
         for (int i = 0; i < kTicksPerRun; ++i) {
             if (change) std::memset(view, i, console::kDisplayPageSize);
             tick();
         }
-        const double perTick = (bench::MonotonicSeconds() - start) * 1000.0 / kTicksPerRun;
-        best = run == 0 ? perTick : std::min(best, perTick);
+        runs.Add({(bench::MonotonicSeconds() - start) * 1000.0 / kTicksPerRun,
+                  (bench::ProcessorSeconds() - processorStart) * 1000.0 / kTicksPerRun});
     }
-    return best;
+    return {runs.Best(), runs.BestProcessor()};
 }
 
 // A figure shown for comparison only: the goal judges the painted tick.
@@ -195,12 +197,12 @@ bool MeasureGrid(BenchMemories& memories, const CVQM_PROG_INIFile& ini) {
                 QApplication::processEvents();
             };
             // The tick alone and the tick with its paint, one after the other in the same run.
-            const double changedTick = MillisecondsPerTick(view, true, windowTick);
-            const double changedPainted = MillisecondsPerTick(view, true, paintedTick);
-            const double sameTick = MillisecondsPerTick(view, false, windowTick);
-            const double samePainted = MillisecondsPerTick(view, false, paintedTick);
+            const bench::Sample changedTick = MillisecondsPerTick(view, true, windowTick);
+            const bench::Sample changedPainted = MillisecondsPerTick(view, true, paintedTick);
+            const bench::Sample sameTick = MillisecondsPerTick(view, false, windowTick);
+            const bench::Sample samePainted = MillisecondsPerTick(view, false, paintedTick);
             PrintTick("engine tick, 400 cells changed",
-                      MillisecondsPerTick(view, true, engineTick));
+                      MillisecondsPerTick(view, true, engineTick).wall);
             bench::PrintPaintedTick("tick + Qt's paint, 400 cells changed", changedPainted,
                                     changedTick, kTickGoalMilliseconds);
             bench::PrintPaintedTick("tick + Qt's paint, nothing changed", samePainted, sameTick,
