@@ -1,6 +1,7 @@
 #include "console/windows/data_display/DataDisplay.h"
 
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "ui/combo_box.h"
 #include "ui/grid_control.h"
 #include "ui/modal_hook.h"
+#include "ui/plain_frame_style.h"
 
 namespace {
 
@@ -80,6 +82,7 @@ CDIALOG_IMAGEDISP::~CDIALOG_IMAGEDISP() = default;
 
 bool CDIALOG_IMAGEDISP::OnInitDialog() {
     CreateGrid();
+    PrepareFields();
     model_.Initialise({}, nullptr, 0);
     // Enabled once the address field has had the focus.
     EnableItem(id::kShowAddress, false);
@@ -135,6 +138,18 @@ void CDIALOG_IMAGEDISP::MakeRoomForGrid(const QRect& place) {
         child->setGeometry(geometry);
     }
     setFixedSize(size() + gridGrowth_);
+}
+
+// The refresh rewrites the fields that follow the selected byte several times a second. Each
+// field paints a plain frame and fills its whole rectangle, so a changed text repaints that
+// field alone, not the group around it. The style lives as long as the window.
+void CDIALOG_IMAGEDISP::PrepareFields() {
+    auto* style = new ui::PlainFrameStyle;
+    style->setParent(this);
+    for (QLineEdit* field : findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly)) {
+        field->setStyle(style);
+        field->setAttribute(Qt::WA_OpaquePaintEvent);
+    }
 }
 
 void CDIALOG_IMAGEDISP::FillMemoryLists() {

@@ -78,6 +78,7 @@ class CDIALOG_IMAGEDISP : public ui::Dialog {
 
     void CreateGrid();
     void MakeRoomForGrid(const QRect& place);
+    void PrepareFields();
     void FillMemoryLists();
     ui::ComboBox* Combo(int id) const;
 
