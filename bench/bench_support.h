@@ -219,3 +219,21 @@ inline void PrintComparison(const std::string& ours, const Figure& oursFigure,
 }
 
 }  // namespace bench
+
+// ---- Painted ticks (the data display and monitor benchmarks) ---------------------------------
+namespace bench {
+
+// A refresh tick followed by Qt's repaint of what it changed, judged against "under
+// goalMilliseconds", beside the same tick without the repaint, measured in the same run; each
+// with the processor time it used (the work itself: on a busy machine the clock also counts the
+// waits for a core).
+inline void PrintPaintedTick(const char* what, const Sample& painted, const Sample& unpainted,
+                             double goalMilliseconds) {
+    std::printf(
+        "  %-48s %8.4f ms  (processor %.4f ms; tick alone %.4f ms, processor %.4f ms)"
+        "   [goal: under %g ms: %s]\n",
+        what, painted.wall, painted.processor, unpainted.wall, unpainted.processor,
+        goalMilliseconds, painted.wall < goalMilliseconds ? "met" : "NOT met");
+}
+
+}  // namespace bench

@@ -1,12 +1,18 @@
 // The data display: one refresh tick of the full grid (400 byte cells) offscreen, while every
-// shown byte changes between ticks; the transfer of 64 MiB between two real shared memories
+// shown byte changes between ticks, with Qt's paint of what it changed (judged) beside the tick
+// alone; the transfer of 64 MiB between two real shared memories
 // against memcpy between the same two memories; and an image of 64 MiB saved from a memory and
-// loaded back into it, against cp of the same data file. Everything is measured in the same run;
-// the best of several runs counts.
+// loaded back into it, against cp of the same data file; then the console's processor load on
+// the demo installation while the demo target changes its values, with the main window alone and
+// with the data display open. Everything is measured in the same run; the best of several runs
+// counts.
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -19,10 +25,14 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "console/app/ZorvekApp.h"
 #include "console/engine/data_display/data_display_model.h"
 #include "console/engine/images/image_load.h"
 #include "console/engine/images/image_save.h"
+#include "console/engine/site_log.h"
 #include "console/windows/data_display/DataDisplay.h"
+#include "console/windows/main/MainDialog.h"
+#include "console/windows/main/MainDialogTemplate.h"
 #include "platform/named_mutex.h"
 #include "platform/shared_memory.h"
 #include "service/debug_log.h"
@@ -49,6 +59,9 @@ constexpr int kTickRuns = 5;
 constexpr int kCopyRuns = 5;
 constexpr double kTransferGoal = 0.5;  // of memcpy's speed
 constexpr double kImageGoal = 0.8;     // of cp's speed
+constexpr int kLoadSettleSeconds = 2;
+constexpr int kLoadSeconds = 20;
+constexpr double kLoadGoalPercent = 1.0;
 
 // Two 64 MiB memories defined in a scratch folder and opened by a table, removed at the end.
 class BenchMemories {
@@ -136,25 +149,28 @@ void FillPattern(std::uint8_t* bytes, std::uint32_t size, std::uint8_t seed) {
 
 // ---- The grid -------------------------------------------------------------------------------
 
-// Milliseconds per tick, the best of kTickRuns runs; between ticks every shown byte changes (or
+// Milliseconds per tick by the clock and in processor time, the best of kTickRuns runs; between
+// ticks every shown byte changes (or
 // none does).
 template <typename Tick>
-double MillisecondsPerTick(std::uint8_t* view, bool change, Tick&& tick) {
-    double best = 0.0;
+bench::Sample MillisecondsPerTick(std::uint8_t* view, bool change, Tick&& tick) {
+    bench::Figure runs;
     for (int run = 0; run < kTickRuns; ++run) {
         const double start = bench::MonotonicSeconds();
+        const double processorStart = bench::ProcessorSeconds();
         for (int i = 0; i < kTicksPerRun; ++i) {
             if (change) std::memset(view, i, console::kDisplayPageSize);
             tick();
         }
-        const double perTick = (bench::MonotonicSeconds() - start) * 1000.0 / kTicksPerRun;
-        best = run == 0 ? perTick : std::min(best, perTick);
+        runs.Add({(bench::MonotonicSeconds() - start) * 1000.0 / kTicksPerRun,
+                  (bench::ProcessorSeconds() - processorStart) * 1000.0 / kTicksPerRun});
     }
-    return best;
+    return {runs.Best(), runs.BestProcessor()};
 }
 
-void PrintTick(const char* what, double milliseconds, bool judged) {
-    bench::PrintTick(what, milliseconds, kTickGoalMilliseconds, judged);
+// A figure shown for comparison only: the goal judges the painted tick.
+void PrintTick(const char* what, double milliseconds) {
+    bench::PrintTick(what, milliseconds, kTickGoalMilliseconds, false);
 }
 
 bool MeasureGrid(BenchMemories& memories, const CVQM_PROG_INIFile& ini) {
@@ -180,16 +196,17 @@ bool MeasureGrid(BenchMemories& memories, const CVQM_PROG_INIFile& ini) {
                 window.OnTimer(CDIALOG_IMAGEDISP::kRefreshTimer);
                 QApplication::processEvents();
             };
-            PrintTick("engine tick, 400 cells changed", MillisecondsPerTick(view, true, engineTick),
-                      true);
-            PrintTick("window tick (engine + grid), 400 cells changed",
-                      MillisecondsPerTick(view, true, windowTick), true);
-            PrintTick("window tick, nothing changed", MillisecondsPerTick(view, false, windowTick),
-                      true);
-            PrintTick("window tick and Qt's repaint, 400 changed",
-                      MillisecondsPerTick(view, true, paintedTick), false);
-            PrintTick("window tick and Qt's repaint, nothing changed",
-                      MillisecondsPerTick(view, false, paintedTick), false);
+            // The tick alone and the tick with its paint, one after the other in the same run.
+            const bench::Sample changedTick = MillisecondsPerTick(view, true, windowTick);
+            const bench::Sample changedPainted = MillisecondsPerTick(view, true, paintedTick);
+            const bench::Sample sameTick = MillisecondsPerTick(view, false, windowTick);
+            const bench::Sample samePainted = MillisecondsPerTick(view, false, paintedTick);
+            PrintTick("engine tick, 400 cells changed",
+                      MillisecondsPerTick(view, true, engineTick).wall);
+            bench::PrintPaintedTick("tick + Qt's paint, 400 cells changed", changedPainted,
+                                    changedTick, kTickGoalMilliseconds);
+            bench::PrintPaintedTick("tick + Qt's paint, nothing changed", samePainted, sameTick,
+                                    kTickGoalMilliseconds);
             std::printf("  (%d ticks a run, best of %d runs)\n", kTicksPerRun, kTickRuns);
             ok = boxes.count == 0;
         } else {
@@ -317,6 +334,105 @@ bool MeasureImages(BenchMemories& memories, const CVQM_PROG_INIFile& ini,
     return true;
 }
 
+// ---- The console's processor load ----------------------------------------------------------
+
+// Share of one core this process used while its event loop ran for `seconds`.
+double ProcessorPercentOver(int seconds) {
+    const double wallStart = bench::MonotonicSeconds();
+    const double processorStart = bench::ProcessorSeconds();
+    QEventLoop loop;
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return (bench::ProcessorSeconds() - processorStart) / (bench::MonotonicSeconds() - wallStart) *
+           100.0;
+}
+
+// The demo target of the build, holding the demo site's memories until it is ended.
+class DemoTarget {
+  public:
+    explicit DemoTarget(const std::string& root) {
+        const std::string program = root + "/bin/demo_target";
+        char* arguments[] = {const_cast<char*>(program.c_str()), const_cast<char*>(root.c_str()),
+                             nullptr};
+        // Its reports of the memories it made are not the bench's output.
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        if (::posix_spawn(&pid_, program.c_str(), &actions, nullptr, arguments, environ) != 0) {
+            pid_ = 0;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~DemoTarget() {
+        if (pid_ == 0) return;
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+    DemoTarget(const DemoTarget&) = delete;
+    DemoTarget& operator=(const DemoTarget&) = delete;
+
+    bool Started() const { return pid_ != 0; }
+
+  private:
+    pid_t pid_ = 0;
+};
+
+// The console as its program builds it (the application object and its windows), in the demo
+// installation with the demo target running; the data display is opened as the main window's
+// button opens it.
+bool MeasureConsoleLoad(const std::string& root) {
+    bench::PrintTitle("console processor load, demo target running (" +
+                      std::to_string(kLoadSeconds) + " s each)");
+    const fs::path build = fs::read_symlink("/proc/self/exe").parent_path().parent_path();
+    if (!bench::RunProgram({"bash", ZORVEK_SOURCE_DIR "/demo/install", build.string(), root},
+                           "/dev/null")) {
+        std::fprintf(stderr, "bench: the demo installation failed\n");
+        return false;
+    }
+    DemoTarget target(root);
+    if (!target.Started()) {
+        std::fprintf(stderr, "bench: the demo target did not start\n");
+        return false;
+    }
+    ::sleep(kLoadSettleSeconds);
+    CountedBoxes boxes;
+    ui::SetModalHook(&boxes);
+    const fs::path startFolder = fs::current_path();
+    fs::current_path(root + "/bin");
+    bool ok = false;
+    {
+        CZORVEKApp app;
+        app.InitInstance();
+        if (app.StartupState == kStartupClean && app.MainDialog != nullptr && boxes.count == 0) {
+            ProcessorPercentOver(kLoadSettleSeconds);
+            const double mainOnly = ProcessorPercentOver(kLoadSeconds);
+            app.MainDialog->SendCommand(console::main_id::kBinaryDisplay);
+            ok = app.DataDisplay != nullptr && app.DataDisplay->isVisible();
+            if (ok) {
+                ProcessorPercentOver(kLoadSettleSeconds);
+                const double withDisplay = ProcessorPercentOver(kLoadSeconds);
+                std::printf(
+                    "  %-48s %8.3f %%   (main window alone %.3f %%)   "
+                    "[goal: under %g %%: %s]\n",
+                    "console, data display open", withDisplay, mainOnly, kLoadGoalPercent,
+                    withDisplay < kLoadGoalPercent ? "met" : "NOT met");
+            } else {
+                std::fprintf(stderr, "bench: the data display did not open\n");
+            }
+            app.MainDialog->DestroyWindow();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        } else {
+            std::fprintf(stderr, "bench: the console did not start cleanly\n");
+        }
+        console::ResetLog();
+    }
+    fs::current_path(startFolder);
+    ui::SetModalHook(nullptr);
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -350,5 +466,10 @@ int main(int argc, char** argv) {
         }
     }
     service::SetUserInterface(nullptr);
+    {
+        int qtArgumentCount = argc > 0 ? 1 : 0;
+        QApplication application(qtArgumentCount, argv);
+        ok = MeasureConsoleLoad(scratch / "demo") && ok;
+    }
     return ok ? 0 : 1;
 }

@@ -37,7 +37,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kTickGoalMilliseconds = 1.0;
+constexpr double kTickGoalMilliseconds = 1.5;
 constexpr double kIdleGoalPercent = 1.0;
 constexpr int kIdleSeconds = 60;
 constexpr int kStartSeconds = 3;
@@ -179,14 +179,16 @@ class CountedBoxes final : public ui::ModalHook {
     int count = 0;
 };
 
-// Milliseconds per tick: the best of several runs of kTicksPerRun ticks, each after the memory
+// Milliseconds per tick by the clock and in processor time: the best of several runs of
+// kTicksPerRun ticks, each after the memory
 // changed to the other state (or not at all).
 template <typename Tick>
-double MillisecondsPerTick(std::uint8_t* view, bool change, Tick&& tick) {
+bench::Sample MillisecondsPerTick(std::uint8_t* view, bool change, Tick&& tick) {
     static const std::array<std::vector<std::uint8_t>, 2> states = MemoryStates();
-    double best = 0.0;
+    bench::Figure runs;
     for (int run = 0; run < kRuns; ++run) {
         const double start = bench::MonotonicSeconds();
+        const double processorStart = bench::ProcessorSeconds();
         for (int i = 0; i < kTicksPerRun; ++i) {
             if (change || i == 0) {
                 const std::vector<std::uint8_t>& state = states[static_cast<std::size_t>(i % 2)];
@@ -194,16 +196,16 @@ double MillisecondsPerTick(std::uint8_t* view, bool change, Tick&& tick) {
             }
             tick();
         }
-        const double perTick = (bench::MonotonicSeconds() - start) * 1000.0 / kTicksPerRun;
-        best = run == 0 ? perTick : std::min(best, perTick);
+        runs.Add({(bench::MonotonicSeconds() - start) * 1000.0 / kTicksPerRun,
+                  (bench::ProcessorSeconds() - processorStart) * 1000.0 / kTicksPerRun});
     }
-    return best;
+    return {runs.Best(), runs.BestProcessor()};
 }
 
-// A tick is judged against the goal; the tick followed by Qt's repaint of what it changed is
-// shown beside it for comparison (the repaint runs after the handler, in the event loop).
-void PrintTick(const char* what, double milliseconds, bool judged) {
-    bench::PrintTick(what, milliseconds, kTickGoalMilliseconds, judged);
+// The engine's share, for comparison: the goal judges the window's tick followed by Qt's
+// repaint of what it changed (the repaint runs after the handler, in the event loop).
+void PrintTick(const char* what, double milliseconds) {
+    bench::PrintTick(what, milliseconds, kTickGoalMilliseconds, false);
 }
 
 // utime + stime of a process, in seconds.
@@ -261,13 +263,17 @@ bool MeasureTicks(const fs::path& root, const fs::path& bin, std::uint32_t& cell
     window->KillTimer(CZORVEKDlg::kRefreshTimer);
     QApplication::processEvents();
 
-    PrintTick("engine tick, 48 cells changed", MillisecondsPerTick(view, true, engineTick), true);
-    PrintTick("engine tick, nothing changed", MillisecondsPerTick(view, false, engineTick), true);
-    PrintTick("window tick (engine + cell texts), all changed",
-              MillisecondsPerTick(view, true, windowTick), true);
-    PrintTick("window tick, nothing changed", MillisecondsPerTick(view, false, windowTick), true);
-    PrintTick("window tick and Qt's repaint, all changed",
-              MillisecondsPerTick(view, true, paintedTick), false);
+    // The tick alone and the tick with its paint, one after the other in the same run.
+    const bench::Sample changedTick = MillisecondsPerTick(view, true, windowTick);
+    const bench::Sample changedPainted = MillisecondsPerTick(view, true, paintedTick);
+    const bench::Sample sameTick = MillisecondsPerTick(view, false, windowTick);
+    const bench::Sample samePainted = MillisecondsPerTick(view, false, paintedTick);
+    PrintTick("engine tick, 48 cells changed", MillisecondsPerTick(view, true, engineTick).wall);
+    PrintTick("engine tick, nothing changed", MillisecondsPerTick(view, false, engineTick).wall);
+    bench::PrintPaintedTick("tick + Qt's paint, 48 cells changed", changedPainted, changedTick,
+                            kTickGoalMilliseconds);
+    bench::PrintPaintedTick("tick + Qt's paint, nothing changed", samePainted, sameTick,
+                            kTickGoalMilliseconds);
 
     window->DestroyWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

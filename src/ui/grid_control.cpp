@@ -1,8 +1,10 @@
 #include "ui/grid_control.h"
 
-#include <QHeaderView>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPalette>
+#include <algorithm>
 
 #include "ui/text.h"
 
@@ -10,6 +12,13 @@ namespace ui {
 namespace {
 
 constexpr int kTwipsPerInch = 1440;
+// A column whose width the program never set.
+constexpr int kDefaultColumnWidth = 100;
+// Space between a row's text and the row's edges, and between a text and its cell's sides.
+constexpr int kRowPadding = 4;
+constexpr int kTextMargin = 3;
+// Cell pictures kept; past this many (a long walk through the pages) the store starts again.
+constexpr std::size_t kMaxPictures = 4096;
 
 Qt::Alignment ToQtAlignment(short alignment) {
     if (alignment < GridControl::kLeftTop || alignment > GridControl::kRightBottom) {
@@ -25,115 +34,349 @@ Qt::Alignment ToQtAlignment(short alignment) {
 }  // namespace
 
 GridControl::GridControl(int rows, int columns, int fixedRows, int fixedColumns, QWidget* parent)
-    : QTableWidget(rows, columns, parent), fixedRows_(fixedRows), fixedColumns_(fixedColumns) {
-    horizontalHeader()->hide();
-    verticalHeader()->hide();
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    : QFrame(parent),
+      rows_(std::max(rows, 0)),
+      columns_(std::max(columns, 0)),
+      fixedRows_(fixedRows),
+      fixedColumns_(fixedColumns),
+      cells_(static_cast<std::size_t>(rows_ * columns_)),
+      columnWidths_(static_cast<std::size_t>(columns_), kDefaultColumnWidth),
+      alignments_(static_cast<std::size_t>(columns_), Qt::AlignLeft | Qt::AlignVCenter),
+      dirtyRows_(static_cast<std::size_t>(rows_)) {
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setFocusPolicy(Qt::StrongFocus);
-    const QColor fixedBack = palette().color(QPalette::Button);
-    const QColor fixedText = palette().color(QPalette::ButtonText);
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column) {
-            auto* item = new QTableWidgetItem;
-            item->setFlags(Qt::ItemIsEnabled);
-            if (!IsDataCell(row, column)) {
-                item->setBackground(fixedBack);
-                item->setForeground(fixedText);
-            }
-            setItem(row, column, item);
+    // Every pixel inside the frame is the grid's own: nothing beneath needs painting.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    const QPalette& colours = palette();
+    gridLine_ = colours.color(QPalette::Mid);
+    const ColorRef fixedBack = ToColorRef(colours.color(QPalette::Button));
+    const ColorRef fixedText = ToColorRef(colours.color(QPalette::ButtonText));
+    const ColorRef dataBack = ToColorRef(colours.color(QPalette::Base));
+    const ColorRef dataText = ToColorRef(colours.color(QPalette::Text));
+    for (int row = 0; row < rows_; ++row) {
+        for (int column = 0; column < columns_; ++column) {
+            Cell& cell = *At(row, column);
+            const bool isData = IsDataCell(row, column);
+            cell.back = isData ? dataBack : fixedBack;
+            cell.fore = isData ? dataText : fixedText;
         }
     }
-    if (fixedRows < rows && fixedColumns < columns) setCurrentCell(fixedRows, fixedColumns);
+    rowHeight_ = fontMetrics().height() + kRowPadding;
+    if (fixedRows < rows_ && fixedColumns < columns_) {
+        currentRow_ = fixedRows;
+        currentColumn_ = fixedColumns;
+    }
 }
+
+// ---- Cells ------------------------------------------------------------------------------------
 
 bool GridControl::IsDataCell(int row, int column) const {
-    return row >= fixedRows_ && row < rowCount() && column >= fixedColumns_ &&
-           column < columnCount();
+    return row >= fixedRows_ && row < rows_ && column >= fixedColumns_ && column < columns_;
 }
 
-QTableWidgetItem* GridControl::CurrentItem() const { return item(currentRow(), currentColumn()); }
+GridControl::Cell* GridControl::At(int row, int column) {
+    if (row < 0 || row >= rows_ || column < 0 || column >= columns_) return nullptr;
+    return &cells_[static_cast<std::size_t>(row * columns_ + column)];
+}
 
-long GridControl::GetRow() const { return currentRow(); }
+const GridControl::Cell* GridControl::At(int row, int column) const {
+    return const_cast<GridControl*>(this)->At(row, column);
+}
+
+GridControl::Cell* GridControl::CurrentCell() { return At(currentRow_, currentColumn_); }
+
+long GridControl::GetRow() const { return currentRow_; }
 
 void GridControl::SetRow(long row) {
-    const int column = currentColumn() >= 0 ? currentColumn() : fixedColumns_;
-    if (IsDataCell(static_cast<int>(row), column)) setCurrentCell(static_cast<int>(row), column);
+    const int column = currentColumn_ >= 0 ? currentColumn_ : fixedColumns_;
+    if (IsDataCell(static_cast<int>(row), column)) MakeCurrent(static_cast<int>(row), column);
 }
 
-long GridControl::GetCol() const { return currentColumn(); }
+long GridControl::GetCol() const { return currentColumn_; }
 
 void GridControl::SetCol(long column) {
-    const int row = currentRow() >= 0 ? currentRow() : fixedRows_;
-    if (IsDataCell(row, static_cast<int>(column))) setCurrentCell(row, static_cast<int>(column));
+    const int row = currentRow_ >= 0 ? currentRow_ : fixedRows_;
+    if (IsDataCell(row, static_cast<int>(column))) MakeCurrent(row, static_cast<int>(column));
 }
 
-void GridControl::SetRedraw(bool redraw) { setUpdatesEnabled(redraw); }
+// Only a focused grid marks its current cell, so only then does a move show.
+void GridControl::MakeCurrent(int row, int column) {
+    if (row == currentRow_ && column == currentColumn_) return;
+    if (hasFocus()) Invalidate(currentRow_, currentColumn_);
+    currentRow_ = row;
+    currentColumn_ = column;
+    if (hasFocus()) Invalidate(currentRow_, currentColumn_);
+}
+
+void GridControl::SetRedraw(bool redraw) {
+    redraw_ = redraw;
+    if (redraw_) FlushDirty();
+}
 
 void GridControl::SetCellBackColor(ColorRef colour) {
-    if (QTableWidgetItem* cell = CurrentItem()) cell->setBackground(ToQColor(colour));
+    Cell* cell = CurrentCell();
+    if (cell == nullptr || cell->back == colour) return;
+    cell->back = colour;
+    cell->picture = QPixmap();
+    Invalidate(currentRow_, currentColumn_);
 }
 
 void GridControl::SetCellForeColor(ColorRef colour) {
-    if (QTableWidgetItem* cell = CurrentItem()) cell->setForeground(ToQColor(colour));
+    Cell* cell = CurrentCell();
+    if (cell == nullptr || cell->fore == colour) return;
+    cell->fore = colour;
+    cell->picture = QPixmap();
+    Invalidate(currentRow_, currentColumn_);
 }
 
 ColorRef GridControl::CellBackColor(int row, int column) const {
-    const QTableWidgetItem* cell = item(row, column);
-    return cell != nullptr ? ToColorRef(cell->background().color()) : 0;
+    const Cell* cell = At(row, column);
+    return cell != nullptr ? cell->back : 0;
 }
 
 ColorRef GridControl::CellForeColor(int row, int column) const {
-    const QTableWidgetItem* cell = item(row, column);
-    return cell != nullptr ? ToColorRef(cell->foreground().color()) : 0;
+    const Cell* cell = At(row, column);
+    return cell != nullptr ? cell->fore : 0;
 }
 
 void GridControl::SetColAlignment(long column, short alignment) {
-    if (column < 0 || column >= columnCount()) return;
-    const Qt::Alignment flags = ToQtAlignment(alignment);
-    for (int row = 0; row < rowCount(); ++row) {
-        item(row, static_cast<int>(column))->setTextAlignment(flags);
-    }
+    if (column < 0 || column >= columns_) return;
+    alignments_[static_cast<std::size_t>(column)] = ToQtAlignment(alignment);
+    ForgetColumnPictures(static_cast<int>(column));
+    update();
 }
 
 void GridControl::SetColWidth(long column, long twips) {
-    if (column < 0 || column >= columnCount() || twips < 0) return;
-    setColumnWidth(static_cast<int>(column),
-                   static_cast<int>(twips * logicalDpiX() / kTwipsPerInch));
+    if (column < 0 || column >= columns_ || twips < 0) return;
+    columnWidths_[static_cast<std::size_t>(column)] =
+        static_cast<int>(twips * logicalDpiX() / kTwipsPerInch);
+    ForgetColumnPictures(static_cast<int>(column));
+    updateGeometry();
+    update();
+}
+
+void GridControl::FitColWidth(long column, const std::string& text) {
+    if (column < 0 || column >= columns_) return;
+    // The text's margins on both sides and the grid line at the cell's right edge.
+    const int needed = fontMetrics().horizontalAdvance(ToQt(text)) + 2 * kTextMargin + 1;
+    int& width = columnWidths_[static_cast<std::size_t>(column)];
+    if (width >= needed) return;
+    width = needed;
+    ForgetColumnPictures(static_cast<int>(column));
+    updateGeometry();
+    update();
 }
 
 std::string GridControl::GetTextMatrix(long row, long column) const {
-    const QTableWidgetItem* cell = item(static_cast<int>(row), static_cast<int>(column));
-    return cell != nullptr ? FromQt(cell->text()) : std::string();
+    const Cell* cell = At(static_cast<int>(row), static_cast<int>(column));
+    return cell != nullptr ? cell->text : std::string();
 }
 
 void GridControl::SetTextMatrix(long row, long column, const std::string& text) {
-    QTableWidgetItem* cell = item(static_cast<int>(row), static_cast<int>(column));
-    if (cell == nullptr) return;
+    Cell* cell = At(static_cast<int>(row), static_cast<int>(column));
     // Most cells keep their text from one refresh to the next; an unchanged text costs nothing.
-    const QString converted = ToQt(text);
-    if (cell->text() != converted) cell->setText(converted);
+    if (cell == nullptr || cell->text == text) return;
+    cell->text = text;
+    cell->picture = QPixmap();
+    Invalidate(static_cast<int>(row), static_cast<int>(column));
 }
 
-void GridControl::mousePressEvent(QMouseEvent* event) {
-    const QModelIndex index = indexAt(event->position().toPoint());
-    if (index.isValid() && !IsDataCell(index.row(), index.column())) {
-        event->accept();
-        return;
+// ---- Cell pictures ----------------------------------------------------------------------------
+
+std::size_t GridControl::LookHash::operator()(const Look& look) const {
+    std::size_t hash = std::hash<std::string>()(look.text);
+    for (const std::size_t part :
+         {std::size_t{look.back}, std::size_t{look.fore}, static_cast<std::size_t>(look.width),
+          static_cast<std::size_t>(look.alignment.toInt())}) {
+        hash = hash * 31 + part;
     }
-    QTableWidget::mousePressEvent(event);
+    return hash;
+}
+
+const QPixmap& GridControl::Picture(const Look& look) {
+    const auto known = pictures_.find(look);
+    if (known != pictures_.end()) return known->second;
+    if (pictures_.size() >= kMaxPictures) pictures_.clear();
+    return pictures_.emplace(look, Draw(look)).first->second;
+}
+
+// The cell's background, its text, and the grid lines along its right and bottom edges.
+QPixmap GridControl::Draw(const Look& look) const {
+    const qreal ratio = devicePixelRatioF();
+    QPixmap picture(QSize(look.width, rowHeight_) * ratio);
+    picture.setDevicePixelRatio(ratio);
+    const QRect cell(0, 0, look.width, rowHeight_);
+    QPainter painter(&picture);
+    painter.fillRect(cell, ToQColor(look.back));
+    painter.fillRect(cell.right(), 0, 1, rowHeight_, gridLine_);
+    painter.fillRect(0, cell.bottom(), look.width - 1, 1, gridLine_);
+    if (!look.text.empty()) {
+        painter.setFont(font());
+        painter.setPen(ToQColor(look.fore));
+        const QRect inner =
+            cell.adjusted(kTextMargin, kRowPadding / 2, -kTextMargin - 1, -kRowPadding / 2 - 1);
+        painter.drawText(inner, static_cast<int>(look.alignment) | Qt::TextSingleLine,
+                         ToQt(look.text));
+    }
+    return picture;
+}
+
+void GridControl::ForgetPictures() {
+    pictures_.clear();
+    for (Cell& cell : cells_) cell.picture = QPixmap();
+}
+
+void GridControl::ForgetColumnPictures(int column) {
+    for (int row = 0; row < rows_; ++row) At(row, column)->picture = QPixmap();
+}
+
+// A new font, or a screen of another resolution, changes every picture and the rows' height.
+void GridControl::changeEvent(QEvent* event) {
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        rowHeight_ = fontMetrics().height() + kRowPadding;
+        ForgetPictures();
+        updateGeometry();
+        update();
+    }
+}
+
+// ---- Geometry ---------------------------------------------------------------------------------
+
+int GridControl::ColumnWidth(int column) const {
+    return column >= 0 && column < columns_ ? columnWidths_[static_cast<std::size_t>(column)] : 0;
+}
+
+int GridControl::RowHeight() const { return rowHeight_; }
+
+int GridControl::ColumnLeft(int column) const {
+    int left = contentsRect().left();
+    for (int c = 0; c < column; ++c) left += columnWidths_[static_cast<std::size_t>(c)];
+    return left;
+}
+
+QRect GridControl::CellRect(int row, int column) const {
+    if (At(row, column) == nullptr) return {};
+    return QRect(ColumnLeft(column), contentsRect().top() + row * rowHeight_,
+                 columnWidths_[static_cast<std::size_t>(column)], rowHeight_);
+}
+
+QSize GridControl::sizeHint() const {
+    int width = 0;
+    for (const int columnWidth : columnWidths_) width += columnWidth;
+    const int frame = 2 * frameWidth();
+    return {width + frame, rows_ * rowHeight_ + frame};
+}
+
+std::pair<int, int> GridControl::CellAt(const QPoint& point) const {
+    const QRect contents = contentsRect();
+    if (!contents.contains(point) || rowHeight_ <= 0) return {-1, -1};
+    const int row = (point.y() - contents.top()) / rowHeight_;
+    int left = contents.left();
+    for (int column = 0; column < columns_; ++column) {
+        left += columnWidths_[static_cast<std::size_t>(column)];
+        if (point.x() < left) return row < rows_ ? std::pair{row, column} : std::pair{-1, -1};
+    }
+    return {-1, -1};
+}
+
+// ---- Painting ---------------------------------------------------------------------------------
+
+void GridControl::Invalidate(int row, int column) {
+    if (At(row, column) == nullptr) return;
+    DirtySpan& span = dirtyRows_[static_cast<std::size_t>(row)];
+    if (span.first > span.last) {
+        span = {column, column};
+    } else {
+        span.first = std::min(span.first, column);
+        span.last = std::max(span.last, column);
+    }
+    anyDirty_ = true;
+    if (redraw_) FlushDirty();
+}
+
+// One update of every changed cell's rectangle: a row's changed cells make one band.
+void GridControl::FlushDirty() {
+    if (!anyDirty_) return;
+    QRegion region;
+    for (int row = 0; row < rows_; ++row) {
+        DirtySpan& span = dirtyRows_[static_cast<std::size_t>(row)];
+        if (span.first > span.last) continue;
+        region += CellRect(row, span.first).united(CellRect(row, span.last));
+        span = {};
+    }
+    anyDirty_ = false;
+    update(region);
+}
+
+void GridControl::PaintCell(QPainter& painter, int row, int column, const QRect& rect) {
+    Cell& cell = *At(row, column);
+    if (cell.picture.isNull()) {
+        cell.picture = Picture({cell.text, cell.back, cell.fore, rect.width(),
+                                alignments_[static_cast<std::size_t>(column)]});
+    }
+    painter.drawPixmap(rect.topLeft(), cell.picture);
+    // A focused grid marks its current cell.
+    if (row == currentRow_ && column == currentColumn_ && hasFocus()) {
+        painter.save();
+        painter.setPen(QPen(ToQColor(cell.fore), 1, Qt::DotLine));
+        painter.drawRect(rect.adjusted(1, 1, -2, -2));
+        painter.restore();
+    }
+}
+
+void GridControl::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    const QRect contents = contentsRect();
+    const QRect cellsArea(contents.topLeft(),
+                          sizeHint() - QSize(2 * frameWidth(), 2 * frameWidth()));
+    for (const QRect& dirty : event->region()) {
+        const QRect area = dirty & contents;
+        if (area.isEmpty()) continue;
+        const int firstRow = std::max(0, (area.top() - contents.top()) / rowHeight_);
+        const int lastRow = std::min(rows_ - 1, (area.bottom() - contents.top()) / rowHeight_);
+        int left = contents.left();
+        for (int column = 0; column < columns_ && left <= area.right(); ++column) {
+            const int width = columnWidths_[static_cast<std::size_t>(column)];
+            if (left + width > area.left()) {
+                for (int row = firstRow; row <= lastRow; ++row) {
+                    PaintCell(painter, row, column,
+                              QRect(left, contents.top() + row * rowHeight_, width, rowHeight_));
+                }
+            }
+            left += width;
+        }
+    }
+    // Beyond the last column and row the grid shows its base colour.
+    const QRegion empty = QRegion(contents).subtracted(cellsArea) & event->region();
+    for (const QRect& rect : empty) painter.fillRect(rect, palette().base());
+    drawFrame(&painter);
+}
+
+void GridControl::focusInEvent(QFocusEvent* event) {
+    QFrame::focusInEvent(event);
+    Invalidate(currentRow_, currentColumn_);
+}
+
+void GridControl::focusOutEvent(QFocusEvent* event) {
+    QFrame::focusOutEvent(event);
+    Invalidate(currentRow_, currentColumn_);
+}
+
+// ---- The mouse --------------------------------------------------------------------------------
+
+void GridControl::mousePressEvent(QMouseEvent* event) {
+    const auto [row, column] = CellAt(event->position().toPoint());
+    if (IsDataCell(row, column)) MakeCurrent(row, column);
+    event->accept();
 }
 
 void GridControl::mouseDoubleClickEvent(QMouseEvent* event) {
-    const QModelIndex index = indexAt(event->position().toPoint());
-    if (!index.isValid() || !IsDataCell(index.row(), index.column())) {
-        event->accept();
-        return;
-    }
-    QTableWidget::mouseDoubleClickEvent(event);
-    setCurrentCell(index.row(), index.column());
-    emit CellDoubleClicked(index.row(), index.column());
+    event->accept();
+    const auto [row, column] = CellAt(event->position().toPoint());
+    if (!IsDataCell(row, column)) return;
+    MakeCurrent(row, column);
+    emit CellDoubleClicked(row, column);
 }
 
 }  // namespace ui

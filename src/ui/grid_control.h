@@ -6,15 +6,25 @@
 // rows and columns first makes it the current cell, then reports it, so a
 // handler that reads Row and Col finds the clicked cell. Clicks on fixed cells
 // change nothing and report nothing.
+//
+// The grid paints itself: it is refreshed several times a second with hundreds
+// of changed cells, so each cell's look (its text in its colours, at its
+// column's width and alignment) is drawn once into a picture and kept, since the
+// same few hundred texts come back all the time; painting a cell copies its
+// picture. A change repaints only the rectangles of the cells it touched, in one
+// update when redrawing resumes.
 
-#include <QTableWidget>
+#include <QFrame>
+#include <QPixmap>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "ui/color.h"
 
 namespace ui {
 
-class GridControl : public QTableWidget {
+class GridControl : public QFrame {
     Q_OBJECT
   public:
     // Column alignments: horizontal (left, centre, right) x 3 + vertical (top, centre, bottom),
@@ -41,7 +51,7 @@ class GridControl : public QTableWidget {
     long GetCol() const;
     void SetCol(long column);
 
-    // False suspends repainting until true, which repaints once.
+    // False suspends repainting until true, which repaints once what changed meanwhile.
     void SetRedraw(bool redraw);
     // Colours of the current cell (0x00BBGGRR).
     void SetCellBackColor(ColorRef colour);
@@ -53,25 +63,92 @@ class GridControl : public QTableWidget {
     void SetColAlignment(long column, short alignment);
     // Width of a column in twips (1/1440 inch), converted with the screen's resolution.
     void SetColWidth(long column, long twips);
+    // Widens a column, if need be, so that `text` (CP932) shows whole in its cells.
+    void FitColWidth(long column, const std::string& text);
 
     // Cell texts (CP932); empty for a cell outside the grid.
     std::string GetTextMatrix(long row, long column) const;
     void SetTextMatrix(long row, long column, const std::string& text);
+
+    // Geometry in pixels, inside the frame's contents: a column's width, the height of every
+    // row, a cell's rectangle (empty outside the grid), and the size that shows every cell
+    // with the frame around it.
+    int ColumnWidth(int column) const;
+    int RowHeight() const;
+    QRect CellRect(int row, int column) const;
+    QSize sizeHint() const override;
 
   signals:
     // A double click on (row, column), which is the current cell by then.
     void CellDoubleClicked(int row, int column);
 
   protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
   private:
-    bool IsDataCell(int row, int column) const;
-    QTableWidgetItem* CurrentItem() const;
+    struct Cell {
+        std::string text;  // CP932
+        ColorRef back = 0;
+        ColorRef fore = 0;
+        QPixmap picture;  // null until the cell is painted in its present look
+    };
+    // What a cell's picture shows.
+    struct Look {
+        std::string text;
+        ColorRef back;
+        ColorRef fore;
+        int width;
+        Qt::Alignment alignment;
+        bool operator==(const Look&) const = default;
+    };
+    struct LookHash {
+        std::size_t operator()(const Look& look) const;
+    };
+    // A row's changed columns, first to last (first > last: none).
+    struct DirtySpan {
+        int first = 0;
+        int last = -1;
+    };
 
+    bool IsDataCell(int row, int column) const;
+    Cell* At(int row, int column);
+    const Cell* At(int row, int column) const;
+    Cell* CurrentCell();
+    // Where the cell lies under a point of the widget ({-1, -1} outside every cell).
+    std::pair<int, int> CellAt(const QPoint& point) const;
+    void MakeCurrent(int row, int column);
+
+    // The picture of a look, drawn once and kept for the next cell that looks the same.
+    const QPixmap& Picture(const Look& look);
+    QPixmap Draw(const Look& look) const;
+    void ForgetPictures();
+    void ForgetColumnPictures(int column);
+
+    void Invalidate(int row, int column);
+    void FlushDirty();
+    int ColumnLeft(int column) const;
+    void PaintCell(QPainter& painter, int row, int column, const QRect& rect);
+
+    int rows_;
+    int columns_;
     int fixedRows_;
     int fixedColumns_;
+    int currentRow_ = -1;
+    int currentColumn_ = -1;
+    int rowHeight_ = 0;
+    bool redraw_ = true;
+    std::vector<Cell> cells_;
+    std::vector<int> columnWidths_;
+    std::vector<Qt::Alignment> alignments_;
+    std::vector<DirtySpan> dirtyRows_;
+    bool anyDirty_ = false;
+    std::unordered_map<Look, QPixmap, LookHash> pictures_;
+    QColor gridLine_;
 };
 
 }  // namespace ui

@@ -53,8 +53,7 @@ class GridControlTest : public ::testing::Test {
     }
 
     void DoubleClick(int row, int column) {
-        const QPoint centre = grid.visualItemRect(grid.item(row, column)).center();
-        QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(&grid, Qt::LeftButton, {}, grid.CellRect(row, column).center());
     }
 
     ui::GridControl grid{26, 17, 1, 1};
@@ -95,8 +94,7 @@ TEST_F(GridControlTest, TheCurrentCellTakesTheColoursAndFixedCellsCannotBecomeCu
     EXPECT_EQ(grid.CellBackColor(3, 5), kRedRef);
     EXPECT_EQ(grid.CellForeColor(3, 5), kWhiteRef);
     EXPECT_NE(grid.CellBackColor(3, 4), kRedRef);
-    QRect cell = grid.visualItemRect(grid.item(3, 5));
-    cell.translate(grid.viewport()->pos());
+    const QRect cell = grid.CellRect(3, 5);
     const QImage image = ui_test::Paint(grid);
     EXPECT_GT(RedPixels(image, cell), cell.width() * cell.height() / 2);
 }
@@ -113,13 +111,13 @@ TEST_F(GridControlTest, TextsRoundTripAndCellsOutsideTheGridAreEmpty) {
 
 TEST_F(GridControlTest, ColumnWidthsAreTwips) {
     grid.SetColWidth(3, 1440);
-    EXPECT_EQ(grid.columnWidth(3), grid.logicalDpiX());
-    EXPECT_EQ(grid.columnWidth(4), 450 * grid.logicalDpiX() / 1440);
+    EXPECT_EQ(grid.ColumnWidth(3), grid.logicalDpiX());
+    EXPECT_EQ(grid.ColumnWidth(4), 450 * grid.logicalDpiX() / 1440);
 }
 
 TEST_F(GridControlTest, ASuspendedGridPaintsOnceRedrawingResumes) {
     PaintCounter counter;
-    grid.viewport()->installEventFilter(&counter);
+    grid.installEventFilter(&counter);
     grid.SetRedraw(false);
     for (int row = 1; row < 26; ++row) {
         for (int column = 1; column < 17; ++column) grid.SetTextMatrix(row, column, "FF");

@@ -1,6 +1,10 @@
 #include "console/windows/data_display/DataDisplay.h"
 
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
 #include <QWidget>
+#include <algorithm>
 #include <span>
 
 #include "console/engine/data_display/dump_lists.h"
@@ -14,6 +18,7 @@
 #include "ui/combo_box.h"
 #include "ui/grid_control.h"
 #include "ui/modal_hook.h"
+#include "ui/plain_frame_style.h"
 
 namespace {
 
@@ -25,9 +30,24 @@ using ui::Notification;
 constexpr ui::ColorRef kWhite = 0xFFFFFF;
 constexpr ui::ColorRef kBlack = 0x000000;
 constexpr ui::ColorRef kRed = 0x0000FF;
-// Every column centred at the top; the byte columns 450 twips wide.
+// Every column centred at the top; the byte columns 450 twips wide, or wider where the font
+// needs more for a byte, and the address column as wide as a 64-bit process's highest
+// addresses need (12 digits; D is the widest hexadecimal digit of the usual fonts).
 constexpr short kColumnAlignment = ui::GridControl::kCenterTop;
 constexpr long kByteColumnWidth = 450;
+constexpr const char* kWidestByte = "DD";
+constexpr const char* kWidestAddress = "DDDDDDDDDDDD";
+
+// Where a window of `size` with its top left at `topLeft` stands inside `available`: pushed
+// back from the right and bottom edges, then from the left and top ones, so a window larger
+// than the screen shows its top left corner.
+QPoint InsideScreen(QPoint topLeft, const QSize& size, const QRect& available) {
+    topLeft.setX(
+        std::max(std::min(topLeft.x(), available.right() + 1 - size.width()), available.left()));
+    topLeft.setY(
+        std::max(std::min(topLeft.y(), available.bottom() + 1 - size.height()), available.top()));
+    return topLeft;
+}
 
 }  // namespace
 
@@ -62,6 +82,7 @@ CDIALOG_IMAGEDISP::~CDIALOG_IMAGEDISP() = default;
 
 bool CDIALOG_IMAGEDISP::OnInitDialog() {
     CreateGrid();
+    PrepareFields();
     model_.Initialise({}, nullptr, 0);
     // Enabled once the address field has had the focus.
     EnableItem(id::kShowAddress, false);
@@ -76,20 +97,63 @@ bool CDIALOG_IMAGEDISP::OnInitDialog() {
     return true;
 }
 
-// The grid takes the place and size of the template's placeholder.
+// The grid takes the place of the template's placeholder and shows every cell without
+// scrolling: where its cells need more room than the placeholder has (a long address, a tall
+// font), it grows, and the window grows with it.
 void CDIALOG_IMAGEDISP::CreateGrid() {
     QWidget* placeholder = Item(id::kGrid);
     grid_ = new ui::GridControl(console::kGridRows, console::kGridColumns, id::kGridFixedRows,
                                 id::kGridFixedColumns, this);
-    grid_->setGeometry(placeholder->geometry());
-    placeholder->hide();
-    grid_->show();
     for (int column = 0; column < console::kGridColumns; ++column) {
         grid_->SetColAlignment(column, kColumnAlignment);
-        if (column > 0) grid_->SetColWidth(column, kByteColumnWidth);
+        if (column > 0) {
+            grid_->SetColWidth(column, kByteColumnWidth);
+            grid_->FitColWidth(column, kWidestByte);
+        }
     }
+    grid_->FitColWidth(0, kWidestAddress);
+    const QRect place = placeholder->geometry();
+    const QSize needed = grid_->sizeHint();
+    gridGrowth_ = QSize(std::max(0, needed.width() - place.width()),
+                        std::max(0, needed.height() - place.height()));
+    MakeRoomForGrid(place);
+    grid_->setGeometry(QRect(place.topLeft(), place.size() + gridGrowth_));
+    placeholder->hide();
+    grid_->show();
     connect(grid_, &ui::GridControl::CellDoubleClicked, this,
             &CDIALOG_IMAGEDISP::OnCellDoubleClicked);
+}
+
+// The controls right of the placeholder move right by the grid's growth, those beneath it move
+// down; a control beneath that reaches past the placeholder's right edge (the separator, the
+// transfer group) widens instead of moving right.
+void CDIALOG_IMAGEDISP::MakeRoomForGrid(const QRect& place) {
+    if (gridGrowth_.width() == 0 && gridGrowth_.height() == 0) return;
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow() || child == grid_) continue;
+        QRect geometry = child->geometry();
+        const bool beneath = geometry.top() > place.bottom();
+        if (geometry.left() > place.right()) {
+            geometry.translate(gridGrowth_.width(), 0);
+        } else if (beneath && geometry.right() > place.right()) {
+            geometry.setWidth(geometry.width() + gridGrowth_.width());
+        }
+        if (beneath) geometry.translate(0, gridGrowth_.height());
+        child->setGeometry(geometry);
+    }
+    setFixedSize(size() + gridGrowth_);
+}
+
+// The refresh rewrites the fields that follow the selected byte several times a second. Each
+// field paints a plain frame and fills its whole rectangle, so a changed text repaints that
+// field alone, not the group around it. The style lives as long as the window.
+void CDIALOG_IMAGEDISP::PrepareFields() {
+    auto* style = new ui::PlainFrameStyle;
+    style->setParent(this);
+    for (QLineEdit* field : findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly)) {
+        field->setStyle(style);
+        field->setAttribute(Qt::WA_OpaquePaintEvent);
+    }
 }
 
 void CDIALOG_IMAGEDISP::FillMemoryLists() {
@@ -110,6 +174,8 @@ bool CDIALOG_IMAGEDISP::ShowFor(const std::string& sourceName, std::uint8_t* bas
     Place(placement);
     SetTimer(kRefreshTimer, kRefreshPeriod);
     show();
+    // The frame's size is known once the window shows.
+    MoveInsideScreen();
     raise();
     ControlsToModel();
     model_.OpenedRefresh(console::SelectedText(Combo(id::kTargetMemory)));
@@ -123,7 +189,17 @@ void CDIALOG_IMAGEDISP::Place(const DataDisplayPlacement& placement) {
         setWindowFlag(Qt::WindowStaysOnTopHint, placement.Topmost);
     }
     move(placement.TopLeft);
+    MoveInsideScreen();
     if (placement.KeepWhenPlaced) model_.Placed = true;
+}
+
+void CDIALOG_IMAGEDISP::MoveInsideScreen() {
+    const QRect frame = frameGeometry();
+    const QScreen* screen = QGuiApplication::screenAt(frame.topLeft());
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    const QPoint inside = InsideScreen(frame.topLeft(), frame.size(), screen->availableGeometry());
+    if (inside != frame.topLeft()) move(inside);
 }
 
 // ---- Moving the model into the controls and back --------------------------------------------
@@ -214,7 +290,7 @@ void CDIALOG_IMAGEDISP::ShowHighlight() {
 // are enabled only while the window is expanded.
 void CDIALOG_IMAGEDISP::SetExpanded() {
     const int collapsedHeight = Item(id::kSeparator)->geometry().top();
-    const int fullHeight = Units().ToPixelsY(console::kDataDisplayHeight);
+    const int fullHeight = Units().ToPixelsY(console::kDataDisplayHeight) + gridGrowth_.height();
     setFixedSize(width(), model_.Expanded ? fullHeight : collapsedHeight);
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (!child->isWindow() && child->geometry().top() >= collapsedHeight) {

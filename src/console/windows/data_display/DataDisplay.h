@@ -10,6 +10,8 @@
 // "閉じる", the close box and Esc hide it; its timer keeps running.
 
 #include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -75,6 +77,8 @@ class CDIALOG_IMAGEDISP : public ui::Dialog {
     static const CommandRoute kCommandRoutes[];
 
     void CreateGrid();
+    void MakeRoomForGrid(const QRect& place);
+    void PrepareFields();
     void FillMemoryLists();
     ui::ComboBox* Combo(int id) const;
 
@@ -88,6 +92,8 @@ class CDIALOG_IMAGEDISP : public ui::Dialog {
     void ShowHighlight();
     void SetExpanded();
     void Place(const DataDisplayPlacement& placement);
+    // A window that reaches past the screen's edges is pushed back inside it.
+    void MoveInsideScreen();
     void CloseWindow();
 
     void OnShowAddress();
@@ -111,6 +117,8 @@ class CDIALOG_IMAGEDISP : public ui::Dialog {
     const CVQM_PROG_INIFile& iniFile_;
     console::DataDisplayModel model_;
     ui::GridControl* grid_ = nullptr;
+    // How much larger than the template's placeholder the grid is, in pixels.
+    QSize gridGrowth_{0, 0};
     // What the grid shows, so a tick touches only the cells that changed.
     console::GridTexts shownCells_;
     int shownHighlightRow_ = -1;

@@ -62,6 +62,7 @@ void CZORVEKDlg::BindControls() {
     for (int cell = 0; cell < id::kCellCount; ++cell) {
         NameCells[static_cast<std::size_t>(cell)].SubclassDlgItem(id::kFirstNameCell + cell, *this);
     }
+    PrepareMonitorCells();
     ConversionButton.SubclassDlgItem(id::kConversionDisplay, *this);
     RefreshStopButton.SubclassDlgItem(id::kRefreshStop, *this);
     LimitText(id::kReadPosition, kReadPositionLimit);

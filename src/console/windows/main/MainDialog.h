@@ -209,6 +209,7 @@ class CZORVEKDlg : public ui::Dialog {
     void FillMemoryList();
 
     // Monitor helpers (MainDialogMonitor.cpp).
+    void PrepareMonitorCells();
     void OnRadixCommand(int index);
     void OnEndianCommand(int index);
     void ShowCellLayout(int cell, const console::monitor::CellView& view);

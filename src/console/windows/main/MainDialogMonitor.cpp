@@ -11,6 +11,7 @@
 #include "service/launchers.h"
 #include "ui/combo_box.h"
 #include "ui/modal_hook.h"
+#include "ui/plain_frame_style.h"
 #include "ui/scroll_bar.h"
 
 namespace {
@@ -25,6 +26,22 @@ std::size_t Index(int value) { return static_cast<std::size_t>(value); }
 }  // namespace
 
 // ---- Showing the monitor ------------------------------------------------------------------
+
+// The refresh rewrites up to 48 value cells several times a second. Each cell paints a plain
+// frame and fills its whole rectangle, so a changed value repaints that cell alone: not the
+// window behind it, nor the cell it overlaps by a pixel. The style lives as long as the window.
+void CZORVEKDlg::PrepareMonitorCells() {
+    auto* style = new ui::PlainFrameStyle;
+    style->setParent(this);
+    for (int cell = 0; cell < monitor::kCellCount; ++cell) {
+        for (const int first : {id::kFirstLabelCell, id::kFirstNameCell, id::kFirstValueCell}) {
+            if (QWidget* control = Item(first + cell)) {
+                control->setStyle(style);
+                control->setAttribute(Qt::WA_OpaquePaintEvent);
+            }
+        }
+    }
+}
 
 void CZORVEKDlg::ShowMonitor() {
     const monitor::MonitorChanges changes = Monitor->TakeChanges();

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QTest>
 #include <cstdint>
 #include <memory>
@@ -20,6 +23,7 @@
 #include "platform/numbers.h"
 #include "support/file_bytes.h"
 #include "ui/combo_box.h"
+#include "ui/dialog_units.h"
 #include "ui/grid_control.h"
 #include "window_fixture.h"
 
@@ -56,9 +60,7 @@ class DataDisplayTest : public ::testing::Test, public WindowFixture {
     std::string Cell(int row, int column) { return window->Grid().GetTextMatrix(row, column); }
     void DoubleClick(int row, int column) {
         ui::GridControl& grid = window->Grid();
-        grid.scrollToItem(grid.item(row, column));
-        const QPoint centre = grid.visualItemRect(grid.item(row, column)).center();
-        QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(&grid, Qt::LeftButton, {}, grid.CellRect(row, column).center());
     }
     // The data cell shown red, as (grid row, grid column); none when there is not exactly one.
     std::optional<std::pair<int, int>> RedCell() {
@@ -268,6 +270,76 @@ TEST_F(DataDisplayTest, TheTransferPartIsUsableOnlyWhileExpanded) {
     window->SendCommand(id::kExpand);
     EXPECT_EQ(window->height(), collapsed);
     EXPECT_FALSE(window->IsItemEnabled(id::kTransfer));
+}
+
+// The grid shows all 16 byte columns and 25 rows without scrolling: it is as large as its
+// cells, an address and a byte fit their columns, the grid covers no other control, and the
+// expanded window holds every control.
+void ExpectEveryCellShows(CDIALOG_IMAGEDISP& window, const std::string& address) {
+    window.SendCommand(id::kExpand);
+    ui::GridControl& grid = window.Grid();
+    const QRect lastCell = grid.CellRect(console::kGridRows - 1, console::kGridColumns - 1);
+    EXPECT_TRUE(grid.contentsRect().contains(lastCell))
+        << "last cell " << lastCell.right() << "," << lastCell.bottom() << " in "
+        << grid.contentsRect().width() << "x" << grid.contentsRect().height();
+
+    // The cells leave a few pixels beside their texts.
+    const QFontMetrics metrics(grid.font());
+    const auto fits = [&](const std::string& text, int column) {
+        return metrics.horizontalAdvance(QString::fromLatin1(text)) + 4 <= grid.ColumnWidth(column);
+    };
+    EXPECT_TRUE(fits(address, 0)) << address;
+    EXPECT_TRUE(fits("7FFFFFFFFFFF", 0)) << "a 64-bit process's highest addresses";
+    for (int column = 1; column < console::kGridColumns; ++column) {
+        EXPECT_TRUE(fits("DD", column)) << column;
+    }
+
+    for (QWidget* control : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (control->isWindow() || control->isHidden()) continue;
+        EXPECT_TRUE(window.rect().contains(control->geometry()))
+            << control->metaObject()->className();
+        if (control != &grid) {
+            EXPECT_FALSE(control->geometry().intersects(grid.geometry()))
+                << control->metaObject()->className();
+        }
+    }
+}
+
+// At 96 dpi with the dialog's CJK font, and with a font larger than the template was made for
+// (the grid and the window grow).
+TEST_F(DataDisplayTest, EveryCellShowsWithoutScrollingBesideTheOtherControls) {
+    ASSERT_EQ(window->logicalDpiX(), 96);
+    ASSERT_TRUE(Open(0));
+    ExpectEveryCellShows(*window, Cell(1, 0));
+
+    const QFont standard = ui::DialogFont();
+    QFont large = standard;
+    large.setPixelSize(20);
+    ui::SetDialogFont(large);
+    CDIALOG_IMAGEDISP larger(memories.table, ini);
+    larger.Create();
+    ui::SetDialogFont(standard);
+    ASSERT_TRUE(larger.ShowFor(memories.Label(0), memories.View(0), memories.Size(0), 0, {}));
+    ExpectEveryCellShows(larger, Cell(1, 0));
+    larger.hide();
+}
+
+// Opened at a point near the screen's far corner, the window is pushed back onto the screen
+// (where the screen is smaller than the window, its top left corner shows).
+TEST_F(DataDisplayTest, TheWindowOpensInsideTheScreen) {
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const QPoint corner : {available.bottomRight(), available.topLeft() - QPoint(50, 50)}) {
+        ASSERT_TRUE(
+            window->ShowFor(memories.Label(0), memories.View(0), memories.Size(0), 0, {corner}));
+        const QRect frame = window->frameGeometry();
+        EXPECT_TRUE(available.contains(frame.topLeft()));
+        if (frame.width() <= available.width()) {
+            EXPECT_LE(frame.right(), available.right());
+        }
+        if (frame.height() <= available.height()) {
+            EXPECT_LE(frame.bottom(), available.bottom());
+        }
+    }
 }
 
 TEST_F(DataDisplayTest, WithoutMemoryCopyTheExpandButtonIsHidden) {

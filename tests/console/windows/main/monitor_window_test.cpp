@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,36 @@ TEST_F(MonitorWindowTest, CellsShowWhatTheTargetWroteAfterTheNextTick) {
     window.SendCommand(id::kRefreshStop);
     Tick();
     EXPECT_EQ(Value(0), "01");
+}
+
+// Records which widgets paint.
+class PaintRecorder : public QObject {
+  public:
+    std::set<QObject*> painted;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted.insert(watched);
+        return false;
+    }
+};
+
+// A refresh that changes one value repaints that value's cell alone: not the window beneath
+// it, nor the name cell it overlaps.
+TEST_F(MonitorWindowTest, AChangedValueRepaintsItsOwnCellOnly) {
+    Start({"INITIAL_SEL_INDEX_001=1"});
+    CZORVEKDlg& window = Window();
+    window.show();
+    Tick();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    PaintRecorder recorder;
+    window.installEventFilter(&recorder);
+    for (QWidget* child : window.findChildren<QWidget*>()) child->installEventFilter(&recorder);
+
+    ASSERT_TRUE(target_.Write(0, "\x05"));
+    Tick();
+    QApplication::processEvents();
+    EXPECT_EQ(recorder.painted, (std::set<QObject*>{ValueEdit(0)}));
 }
 
 TEST_F(MonitorWindowTest, TypedValuesAndBitClicksReachTheTarget) {
