@@ -2,10 +2,11 @@
 // shown byte changes between ticks, with Qt's paint of what it changed (judged) beside the tick
 // alone; the transfer of 64 MiB between two real shared memories
 // against memcpy between the same two memories; and an image of 64 MiB saved from a memory and
-// loaded back into it, against cp of the same data file; then the console's processor load on
-// the demo installation while the demo target changes its values, with the main window alone and
-// with the data display open. Everything is measured in the same run; the best of several runs
-// counts.
+// loaded back into it, against cp of the same data file followed by a sync of the copy (an image
+// reaches the disk before it replaces the old one, so the reference does that work too); then the
+// console's processor load on the demo installation while the demo target changes its values, with
+// the main window alone and with the data display open. Everything is measured in the same run; the
+// best of several runs counts.
 
 #include <signal.h>
 #include <unistd.h>
@@ -58,7 +59,7 @@ constexpr int kTicksPerRun = 1000;
 constexpr int kTickRuns = 5;
 constexpr int kCopyRuns = 5;
 constexpr double kTransferGoal = 0.5;  // of memcpy's speed
-constexpr double kImageGoal = 0.8;     // of cp's speed
+constexpr double kImageGoal = 0.8;     // of the speed of cp + sync
 constexpr int kLoadSettleSeconds = 2;
 constexpr int kLoadSeconds = 20;
 constexpr double kLoadGoalPercent = 1.0;
@@ -317,7 +318,8 @@ bool MeasureImages(BenchMemories& memories, const CVQM_PROG_INIFile& ini,
 
         fs::remove(copyPath, ignored);
         cp.Add(bench::Measure([&] {
-            ok = ok && bench::RunProgram({"cp", dataPath, copyPath}, "/dev/null");
+            ok = ok && bench::RunProgram({"cp", dataPath, copyPath}, "/dev/null") &&
+                 bench::RunProgram({"sync", copyPath}, "/dev/null");
         }));
     }
     if (!ok || userInterface.messages != 0) {
@@ -327,10 +329,10 @@ bool MeasureImages(BenchMemories& memories, const CVQM_PROG_INIFile& ini,
     bench::PrintFigure("save (64 MiB from the memory)", save);
     bench::PrintFigure("load (64 MiB into the memory)", load);
     bench::PrintFigure("save and load", roundTrip);
-    bench::PrintFigure("cp of the data file", cp);
-    PrintShare("save and load", roundTrip, "cp", cp, kImageGoal);
-    PrintShare("save", save, "cp", cp, 0.0);
-    PrintShare("load", load, "cp", cp, 0.0);
+    bench::PrintFigure("cp + sync of the data file", cp);
+    PrintShare("save and load", roundTrip, "cp + sync", cp, kImageGoal);
+    PrintShare("save", save, "cp + sync", cp, 0.0);
+    PrintShare("load", load, "cp + sync", cp, 0.0);
     return true;
 }
 
