@@ -133,6 +133,15 @@ TEST_P(ZorvekBinary, StartsOffscreenSavesItsMainWindowAndEndsCleanly) {
 INSTANTIATE_TEST_SUITE_P(Outcomes, ZorvekBinary, ::testing::ValuesIn(kBinaryCases),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
+// Starts the program of `bin` offscreen, without a picture.
+void StartOffscreen(QProcess& program, const fs::path& bin) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(QString::fromStdString(bin.string()));
+    program.start(QString::fromStdString((bin / "zorvek").string()), {});
+}
+
 // A session's request to end the program closes the console like a log-off:
 // the process ends with 0 and the memories no one else holds are gone.
 TEST(ZorvekBinarySignals, TerminationSignalsEndTheConsoleAndRemoveItsMemories) {
@@ -143,12 +152,8 @@ TEST(ZorvekBinarySignals, TerminationSignalsEndTheConsoleAndRemoveItsMemories) {
         InstallProgram(fixture);
         if (HasFatalFailure()) return;
 
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
         QProcess program;
-        program.setProcessEnvironment(environment);
-        program.setWorkingDirectory(QString::fromStdString(fixture.BinFolder().string()));
-        program.start(QString::fromStdString((fixture.BinFolder() / "zorvek").string()), {});
+        StartOffscreen(program, fixture.BinFolder());
         ASSERT_TRUE(program.waitForStarted(30000));
 
         // The memories exist once the main window's start-up has opened them.
@@ -176,12 +181,8 @@ TEST(ZorvekBinarySignals, ATerminationSignalEndsTheConsoleWhileAStartUpBoxWaits)
     if (HasFatalFailure()) return;
     fs::remove(fixture.SystemIniPath());
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
     QProcess program;
-    program.setProcessEnvironment(environment);
-    program.setWorkingDirectory(QString::fromStdString(fixture.BinFolder().string()));
-    program.start(QString::fromStdString((fixture.BinFolder() / "zorvek").string()), {});
+    StartOffscreen(program, fixture.BinFolder());
     ASSERT_TRUE(program.waitForStarted(30000));
     // Every box also writes its text to standard error as it opens.
     QByteArray errors;
