@@ -18,6 +18,15 @@ class CellEdit final : public QLineEdit {
   public:
     explicit CellEdit(QWidget* parent = nullptr);
 
+    // A text laid out in a font, ready to be drawn.
+    struct LaidOutText {
+        QList<QGlyphRun> glyphs;
+        int ascent = 0;  // of the line, rounded as the line edit rounds it
+        int height = 0;  // of the text, at least the font's height
+        int width =
+            0;  // the pixels the text takes, one more than its width as the line edit counts
+    };
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -25,7 +34,7 @@ class CellEdit final : public QLineEdit {
 
   private:
     bool PaintsItself() const;
-    // Lays out `text` when it differs from the text laid out last.
+    // Lays out `text` when it differs from the text laid out last, or finds it laid out before.
     void LayOut(const QString& text);
     // The line edit keeps where its text lies from its own last paint and places the cursor of
     // a click by it; a cheap paint leaves that stale, so the line edit paints once, unseen.
@@ -33,10 +42,8 @@ class CellEdit final : public QLineEdit {
 
     QString laidOut_;
     bool layoutValid_ = false;
-    QList<QGlyphRun> glyphs_;
-    int ascent_ = 0;  // of the line, rounded as the line edit rounds it
-    int height_ = 0;  // of the text, at least the font's height
-    int width_ = 0;   // the pixels the text takes, one more than its width as the line edit counts
+    QString layoutKey_;  // the font and direction, as the key of shared laid out texts
+    LaidOutText laid_;
     bool editPlacedText_ = false;
     bool editPaints_ = false;
 };
