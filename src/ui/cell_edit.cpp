@@ -19,19 +19,19 @@ namespace {
 constexpr int kHorizontalMargin = 2;
 constexpr int kVerticalMargin = 1;
 
-// Texts laid out, shared by every cell: the same values come back again and again (a bit, a
-// code's text, a counter's few last values), and a text is laid out again only when it has
-// not been shown for a while.
-constexpr int kLaidOutTexts = 2048;
+// Texts drawn, shared by every cell: the same values come back again and again (a bit, a
+// code's text, a counter's last few values), and a text is drawn anew only when it has not
+// been shown for a while. Costs are in KiB.
+constexpr int kShownTextsKiB = 4096;
 
-QCache<QString, CellEdit::LaidOutText>& LaidOutTexts() {
-    static QCache<QString, CellEdit::LaidOutText> texts(kLaidOutTexts);
+QCache<QString, CellEdit::ShownText>& ShownTexts() {
+    static QCache<QString, CellEdit::ShownText> texts(kShownTextsKiB);
     return texts;
 }
 
-// `text` laid out as the line edit lays out its own text.
-CellEdit::LaidOutText LayOutLine(const QString& text, const QFont& font,
-                                 Qt::LayoutDirection direction) {
+// `text` laid out as the line edit lays out its own text, and drawn on `back`.
+CellEdit::ShownText Draw(const QString& text, const QFont& font, Qt::LayoutDirection direction,
+                         const QColor& ink, const QColor& back, qreal ratio) {
     QTextLayout layout(text, font);
     QTextOption option;
     option.setTextDirection(direction);
@@ -40,12 +40,31 @@ CellEdit::LaidOutText LayOutLine(const QString& text, const QFont& font,
     layout.beginLayout();
     const QTextLine line = layout.createLine();
     layout.endLayout();
-    CellEdit::LaidOutText laid;
-    laid.glyphs = layout.glyphRuns();
-    laid.ascent = qRound(line.ascent());
-    laid.height = std::max(qRound(line.ascent() + line.descent()), QFontMetrics(font).height());
-    laid.width = qRound(line.naturalTextWidth()) + 1;
-    return laid;
+    CellEdit::ShownText shown;
+    shown.ascent = qRound(line.ascent());
+    shown.height = std::max(qRound(line.ascent() + line.descent()), QFontMetrics(font).height());
+    shown.width = qRound(line.naturalTextWidth()) + 1;
+
+    const QList<QGlyphRun> glyphs = layout.glyphRuns();
+    QRectF inked;
+    for (const QGlyphRun& run : glyphs) {
+        inked |= run.boundingRect();
+    }
+    if (inked.isEmpty()) {
+        return shown;
+    }
+    // A pixel more on every side for the edges of the glyphs' antialiasing.
+    const QRect area = inked.toAlignedRect().adjusted(-1, -1, 1, 1);
+    shown.offset = area.topLeft();
+    shown.picture = QPixmap(area.size() * ratio);
+    shown.picture.setDevicePixelRatio(ratio);
+    shown.picture.fill(back);
+    QPainter painter(&shown.picture);
+    painter.setPen(ink);
+    for (const QGlyphRun& run : glyphs) {
+        painter.drawGlyphRun(-shown.offset, run);
+    }
+    return shown;
 }
 
 }  // namespace
@@ -60,22 +79,36 @@ bool CellEdit::PaintsItself() const {
     return !text().isEmpty() || placeholderText().isEmpty();
 }
 
-void CellEdit::LayOut(const QString& text) {
-    if (layoutValid_ && text == laidOut_) {
+void CellEdit::Show(const QString& text, QRgb ink, QRgb back) {
+    const qreal ratio = devicePixelRatioF();
+    if (shownValid_ && text == shownText_ && ink == shownInk_ && back == shownBack_ &&
+        ratio == shownRatio_) {
         return;
     }
-    if (layoutKey_.isEmpty()) {
-        layoutKey_ = font().key() + (layoutDirection() == Qt::RightToLeft ? u'R' : u'L');
+    if (fontKey_.isEmpty()) {
+        fontKey_ = font().key() + (layoutDirection() == Qt::RightToLeft ? u'R' : u'L');
     }
-    const QString key = text + QChar(0) + layoutKey_;
-    if (const LaidOutText* known = LaidOutTexts().object(key)) {
-        laid_ = *known;
+    QString key = text;
+    key += QChar(0);
+    key += fontKey_;
+    for (const quint32 part : {ink, back, static_cast<quint32>(ratio * 100)}) {
+        key += QChar(static_cast<char16_t>(part >> 16));
+        key += QChar(static_cast<char16_t>(part & 0xFFFFu));
+    }
+    if (const ShownText* known = ShownTexts().object(key)) {
+        shown_ = *known;
     } else {
-        laid_ = LayOutLine(text, font(), layoutDirection());
-        LaidOutTexts().insert(key, new LaidOutText(laid_));
+        shown_ = Draw(text, font(), layoutDirection(), QColor::fromRgba(ink),
+                      QColor::fromRgba(back), ratio);
+        const qint64 bytes = static_cast<qint64>(shown_.picture.width()) * shown_.picture.height() *
+                             shown_.picture.depth() / 8;
+        ShownTexts().insert(key, new ShownText(shown_), static_cast<qsizetype>(bytes / 1024 + 1));
     }
-    laidOut_ = text;
-    layoutValid_ = true;
+    shownText_ = text;
+    shownInk_ = ink;
+    shownBack_ = back;
+    shownRatio_ = ratio;
+    shownValid_ = true;
 }
 
 void CellEdit::paintEvent(QPaintEvent* event) {
@@ -90,8 +123,16 @@ void CellEdit::paintEvent(QPaintEvent* event) {
                                ->subElementRect(QStyle::SE_LineEditContents, &panel, this)
                                .marginsRemoved(textMargins());
     const int room = contents.width() - 2 * kHorizontalMargin;
-    LayOut(text());
-    if (laid_.width > room) {
+    const QPalette& colours = palette();
+    const QBrush& back = colours.base();
+    if (back.style() != Qt::SolidPattern) {
+        // The picture of the text holds its background: only a plain one can be copied.
+        QLineEdit::paintEvent(event);
+        editPlacedText_ = true;
+        return;
+    }
+    Show(text(), colours.text().color().rgba(), back.color().rgba());
+    if (shown_.width > room) {
         // Which part of a text wider than the field shows depends on the cursor.
         QLineEdit::paintEvent(event);
         editPlacedText_ = true;
@@ -99,35 +140,34 @@ void CellEdit::paintEvent(QPaintEvent* event) {
     }
     editPlacedText_ = false;
 
-    int top = contents.y() + (contents.height() - laid_.height + 1) / 2;
+    int top = contents.y() + (contents.height() - shown_.height + 1) / 2;
     const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
     if ((align & Qt::AlignTop) != 0) {
         top = contents.y() + kVerticalMargin;
     } else if ((align & Qt::AlignBottom) != 0) {
-        top = contents.bottom() + 1 - laid_.height - kVerticalMargin;
+        top = contents.bottom() + 1 - shown_.height - kVerticalMargin;
     }
     int scroll = 0;
     if ((align & Qt::AlignRight) != 0) {
-        scroll = laid_.width - room + 1;
+        scroll = shown_.width - room + 1;
     } else if ((align & Qt::AlignHCenter) != 0) {
-        scroll = (laid_.width - room) / 2;
+        scroll = (shown_.width - room) / 2;
     }
 
     QPainter painter(this);
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
-    painter.setClipRect(contents);
-    painter.setPen(palette().text().color());
-    const QPointF origin(contents.x() + kHorizontalMargin - scroll,
-                         top - laid_.ascent + fontMetrics().ascent());
-    for (const QGlyphRun& run : laid_.glyphs) {
-        painter.drawGlyphRun(origin, run);
+    if (!shown_.picture.isNull()) {
+        const QPoint origin(contents.x() + kHorizontalMargin - scroll,
+                            top - shown_.ascent + fontMetrics().ascent());
+        painter.setClipRect(contents);
+        painter.drawPixmap(origin + shown_.offset, shown_.picture);
     }
 }
 
 void CellEdit::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange) {
-        layoutValid_ = false;
-        layoutKey_.clear();
+        shownValid_ = false;
+        fontKey_.clear();
     }
     QLineEdit::changeEvent(event);
 }

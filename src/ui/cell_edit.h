@@ -6,9 +6,10 @@
 // shows what the cheap way does not (a selection, a placeholder, a mask, a text wider than the
 // field), the line edit paints itself, so editing looks and works as in any edit.
 
-#include <QGlyphRun>
+#include <QColor>
 #include <QLineEdit>
-#include <QList>
+#include <QPixmap>
+#include <QPoint>
 #include <QString>
 
 namespace ui {
@@ -18,13 +19,13 @@ class CellEdit final : public QLineEdit {
   public:
     explicit CellEdit(QWidget* parent = nullptr);
 
-    // A text laid out in a font, ready to be drawn.
-    struct LaidOutText {
-        QList<QGlyphRun> glyphs;
-        int ascent = 0;  // of the line, rounded as the line edit rounds it
-        int height = 0;  // of the text, at least the font's height
-        int width =
-            0;  // the pixels the text takes, one more than its width as the line edit counts
+    // A text drawn in a font and colours, ready to be copied into a cell.
+    struct ShownText {
+        QPixmap picture;  // the text on its background colour; null for a text without ink
+        QPoint offset;    // of the picture from the point the text is drawn at
+        int ascent = 0;   // of the line, rounded as the line edit rounds it
+        int height = 0;   // of the text, at least the font's height
+        int width = 0;    // the pixels the text takes, one more than its width as the edit counts
     };
 
   protected:
@@ -34,16 +35,19 @@ class CellEdit final : public QLineEdit {
 
   private:
     bool PaintsItself() const;
-    // Lays out `text` when it differs from the text laid out last, or finds it laid out before.
-    void LayOut(const QString& text);
+    // Draws `text` in these colours, or finds it drawn before, when it differs from the last.
+    void Show(const QString& text, QRgb ink, QRgb back);
     // The line edit keeps where its text lies from its own last paint and places the cursor of
     // a click by it; a cheap paint leaves that stale, so the line edit paints once, unseen.
     void LetTheEditPlaceItsText();
 
-    QString laidOut_;
-    bool layoutValid_ = false;
-    QString layoutKey_;  // the font and direction, as the key of shared laid out texts
-    LaidOutText laid_;
+    QString shownText_;
+    QRgb shownInk_ = 0;
+    QRgb shownBack_ = 0;
+    qreal shownRatio_ = 0;
+    bool shownValid_ = false;
+    QString fontKey_;  // the font and direction, in the key of the shared texts
+    ShownText shown_;
     bool editPlacedText_ = false;
     bool editPaints_ = false;
 };
