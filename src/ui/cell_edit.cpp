@@ -56,7 +56,7 @@ CellEdit::ShownText Draw(const QString& text, const QFont& font, Qt::LayoutDirec
     // A pixel more on every side for the edges of the glyphs' antialiasing.
     const QRect area = inked.toAlignedRect().adjusted(-1, -1, 1, 1);
     shown.offset = area.topLeft();
-    shown.picture = QPixmap(area.size() * ratio);
+    shown.picture = QImage(area.size() * ratio, QImage::Format_RGB32);
     shown.picture.setDevicePixelRatio(ratio);
     shown.picture.fill(back);
     QPainter painter(&shown.picture);
@@ -100,9 +100,8 @@ void CellEdit::Show(const QString& text, QRgb ink, QRgb back) {
     } else {
         shown_ = Draw(text, font(), layoutDirection(), QColor::fromRgba(ink),
                       QColor::fromRgba(back), ratio);
-        const qint64 bytes = static_cast<qint64>(shown_.picture.width()) * shown_.picture.height() *
-                             shown_.picture.depth() / 8;
-        ShownTexts().insert(key, new ShownText(shown_), static_cast<qsizetype>(bytes / 1024 + 1));
+        ShownTexts().insert(key, new ShownText(shown_),
+                            static_cast<qsizetype>(shown_.picture.sizeInBytes() / 1024 + 1));
     }
     shownText_ = text;
     shownInk_ = ink;
@@ -125,7 +124,7 @@ void CellEdit::paintEvent(QPaintEvent* event) {
     const int room = contents.width() - 2 * kHorizontalMargin;
     const QPalette& colours = palette();
     const QBrush& back = colours.base();
-    if (back.style() != Qt::SolidPattern) {
+    if (back.style() != Qt::SolidPattern || !back.isOpaque()) {
         // The picture of the text holds its background: only a plain one can be copied.
         QLineEdit::paintEvent(event);
         editPlacedText_ = true;
@@ -160,7 +159,7 @@ void CellEdit::paintEvent(QPaintEvent* event) {
         const QPoint origin(contents.x() + kHorizontalMargin - scroll,
                             top - shown_.ascent + fontMetrics().ascent());
         painter.setClipRect(contents);
-        painter.drawPixmap(origin + shown_.offset, shown_.picture);
+        painter.drawImage(origin + shown_.offset, shown_.picture);
     }
 }
 

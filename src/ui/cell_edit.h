@@ -7,8 +7,8 @@
 // field), the line edit paints itself, so editing looks and works as in any edit.
 
 #include <QColor>
+#include <QImage>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QPoint>
 #include <QString>
 
@@ -21,11 +21,11 @@ class CellEdit final : public QLineEdit {
 
     // A text drawn in a font and colours, ready to be copied into a cell.
     struct ShownText {
-        QPixmap picture;  // the text on its background colour; null for a text without ink
-        QPoint offset;    // of the picture from the point the text is drawn at
-        int ascent = 0;   // of the line, rounded as the line edit rounds it
-        int height = 0;   // of the text, at least the font's height
-        int width = 0;    // the pixels the text takes, one more than its width as the edit counts
+        QImage picture;  // the text on its background colour; null for a text without ink
+        QPoint offset;   // of the picture from the point the text is drawn at
+        int ascent = 0;  // of the line, rounded as the line edit rounds it
+        int height = 0;  // of the text, at least the font's height
+        int width = 0;   // the pixels the text takes, one more than its width as the edit counts
     };
 
   protected:
