@@ -9,14 +9,12 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
-#include <memory>
-#include <string>
 #include <vector>
 
+#include "ui/color_static.h"
 #include "ui/controls.h"
 #include "ui/pixels.h"
 #include "ui/plain_frame_style.h"
-#include "ui/text.h"
 
 namespace {
 
@@ -102,6 +100,22 @@ TEST_F(CellEditTest, ANewTextColourOrFontShowsOnTheNextPaint) {
     cell.setFont(big);
     plain.setFont(big);
     ExpectSameLook();
+}
+
+// The windows colour a name cell by taking it over with a coloured static.
+TEST_F(CellEditTest, ColoursChosenByAColouredStaticShowAsOnAPlainLineEdit) {
+    Apply({"word0", Qt::AlignLeft, true, true, true});
+    ui::CColorStatic cellColours;
+    ui::CColorStatic plainColours;
+    cellColours.Attach(&cell);
+    plainColours.Attach(&plain);
+    for (const ui::ColorRef back : {0x0000FFu, 0x00FFFFu, 0xFFFFFFu}) {
+        cellColours.SetColors(0x000000, back);
+        plainColours.SetColors(0x000000, back);
+        cellColours.Invalidate();
+        plainColours.Invalidate();
+        ExpectSameLook();
+    }
 }
 
 TEST_F(CellEditTest, AClickPlacesTheCursorWhereAPlainLineEditPlacesIt) {
