@@ -1,8 +1,10 @@
 #pragma once
 // An edit that the program rewrites several times a second (a monitored value, its name, its
-// label). While it has no focus it paints itself the cheap way: the style's panel, then the
-// text laid out once per change and drawn as ready glyph runs, where a plain line edit lays
-// the text out again and draws it line by line on every paint. While it has the focus, or
+// label). While it has no focus it paints itself the cheap way: the style's panel, then its
+// text copied from a picture drawn once for that text, font and colours and shared by every
+// cell, where a plain line edit lays the text out again and draws it glyph by glyph on every
+// paint. Colours are read from the palette at each paint, so a new colour shows at the next
+// paint as on any edit. While it has the focus, or
 // shows what the cheap way does not (a selection, a placeholder, a mask, a text wider than the
 // field), the line edit paints itself, so editing looks and works as in any edit.
 
