@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "ui/byte_limit_validator.h"
+#include "ui/cell_edit.h"
 #include "ui/combo_box.h"
 #include "ui/list_view.h"
 #include "ui/path_edit.h"
@@ -59,7 +60,8 @@ QWidget* CreateEdit(const ControlTemplate& control, QWidget* parent) {
         path->SetPath(ToQt(control.text));
         return path;
     }
-    auto* edit = new QLineEdit(parent);
+    auto* edit =
+        (control.style & style::OftenRewritten) != 0 ? new CellEdit(parent) : new QLineEdit(parent);
     edit->setFrame((control.style & style::Border) != 0);
     edit->setAlignment(HorizontalAlignment(control.style) | Qt::AlignVCenter);
     edit->setText(ToQt(control.text));

@@ -30,20 +30,21 @@ using StyleFlags = std::uint32_t;
 namespace style {
 enum : StyleFlags {
     None = 0,
-    TabStop = 1u << 0,         // reached with the Tab key
-    Group = 1u << 1,           // starts a new group (radio buttons, Tab groups)
-    Disabled = 1u << 2,        // created disabled
-    Hidden = 1u << 3,          // created hidden
-    Border = 1u << 4,          // edits and statics: drawn with a frame
-    ReadOnly = 1u << 5,        // edits
-    AlignCenter = 1u << 6,     // statics and edits
-    AlignRight = 1u << 7,      // statics and edits
-    CenterVertical = 1u << 8,  // statics: text centred vertically
-    DefaultButton = 1u << 9,   // push button pressed by Enter
-    PushLike = 1u << 10,       // check boxes and radio buttons drawn as push buttons
-    OwnerDraw = 1u << 11,      // push button painted by its program (see SubclassedControl)
-    SortAscending = 1u << 12,  // list views and list boxes keep rows sorted by their text
-    PathEllipsis = 1u << 13,   // read-only edits showing a path: cut in the middle (PathEdit)
+    TabStop = 1u << 0,          // reached with the Tab key
+    Group = 1u << 1,            // starts a new group (radio buttons, Tab groups)
+    Disabled = 1u << 2,         // created disabled
+    Hidden = 1u << 3,           // created hidden
+    Border = 1u << 4,           // edits and statics: drawn with a frame
+    ReadOnly = 1u << 5,         // edits
+    AlignCenter = 1u << 6,      // statics and edits
+    AlignRight = 1u << 7,       // statics and edits
+    CenterVertical = 1u << 8,   // statics: text centred vertically
+    DefaultButton = 1u << 9,    // push button pressed by Enter
+    PushLike = 1u << 10,        // check boxes and radio buttons drawn as push buttons
+    OwnerDraw = 1u << 11,       // push button painted by its program (see SubclassedControl)
+    SortAscending = 1u << 12,   // list views and list boxes keep rows sorted by their text
+    PathEllipsis = 1u << 13,    // read-only edits showing a path: cut in the middle (PathEdit)
+    OftenRewritten = 1u << 14,  // edits the program rewrites several times a second (CellEdit)
 };
 }  // namespace style
 

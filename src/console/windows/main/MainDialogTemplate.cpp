@@ -80,11 +80,13 @@ void AddHalf(TemplateBuilder& builder, int firstCell,
         const GridLineY& line = lines[position / kCellColumns];
         const int x = kCellColumnX[position % kCellColumns];
         builder.Add(main_id::kFirstLabelCell + cell, ControlKind::Edit, {}, x, line.label,
-                    kCellWidth, kCellHeight, style::ReadOnly | style::AlignCenter | style::TabStop);
+                    kCellWidth, kCellHeight,
+                    style::ReadOnly | style::AlignCenter | style::TabStop | style::OftenRewritten);
         builder.Add(main_id::kFirstNameCell + cell, ControlKind::Edit, {}, x, line.name, kCellWidth,
-                    kCellHeight, style::ReadOnly | style::Border);
+                    kCellHeight, style::ReadOnly | style::Border | style::OftenRewritten);
         builder.Add(main_id::kFirstValueCell + cell, ControlKind::Edit, {}, x, line.value,
-                    kCellWidth, kCellHeight, style::Border | style::AlignCenter | style::TabStop);
+                    kCellWidth, kCellHeight,
+                    style::Border | style::AlignCenter | style::TabStop | style::OftenRewritten);
     }
 }
 

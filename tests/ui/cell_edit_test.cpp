@@ -1,0 +1,171 @@
+// An often rewritten cell paints without the focus exactly as a plain line edit would, follows
+// every change of its text, colours and font, and edits as a plain line edit once it has the
+// focus.
+
+#include "ui/cell_edit.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <vector>
+
+#include "ui/color_static.h"
+#include "ui/controls.h"
+#include "ui/pixels.h"
+#include "ui/plain_frame_style.h"
+
+namespace {
+
+using ui_test::Paint;
+
+struct Look {
+    const char* text;
+    Qt::Alignment alignment;
+    bool frame;
+    bool readOnly;
+    bool enabled;
+};
+
+// The two edits side by side, set up alike.
+class CellEditTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (QLineEdit* edit : {static_cast<QLineEdit*>(&cell), &plain}) {
+            edit->setStyle(&style);
+            edit->setAttribute(Qt::WA_OpaquePaintEvent);
+            edit->resize(90, 22);
+        }
+    }
+    void Apply(const Look& look) {
+        for (QLineEdit* edit : {static_cast<QLineEdit*>(&cell), &plain}) {
+            edit->setFrame(look.frame);
+            edit->setAlignment(look.alignment | Qt::AlignVCenter);
+            ui::SetControlReadOnly(edit, look.readOnly);
+            edit->setEnabled(look.enabled);
+            ui::SetControlText(edit, look.text);
+        }
+    }
+    void Colour(const QColor& text, const QColor& back) {
+        for (QLineEdit* edit : {static_cast<QLineEdit*>(&cell), &plain}) {
+            QPalette palette = edit->palette();
+            palette.setColor(QPalette::Text, text);
+            palette.setColor(QPalette::Base, back);
+            edit->setPalette(palette);
+        }
+    }
+    void ExpectSameLook() { EXPECT_EQ(Paint(cell), Paint(plain)); }
+
+    ui::PlainFrameStyle style;
+    ui::CellEdit cell;
+    QLineEdit plain;
+};
+
+TEST_F(CellEditTest, PaintsAsAPlainLineEditWouldInEveryWayTheWindowsSetItUp) {
+    const std::vector<Look> looks = {
+        {"123", Qt::AlignHCenter, true, false, true},
+        {"-0.25", Qt::AlignHCenter, true, false, false},
+        {"運転", Qt::AlignHCenter, true, true, true},
+        {"byte0", Qt::AlignLeft, true, true, true},
+        {"CH 12", Qt::AlignHCenter, false, true, true},
+        {"0x1F", Qt::AlignRight, true, false, true},
+        {"", Qt::AlignHCenter, true, false, true},
+        {"a b  ", Qt::AlignLeft, true, false, true},
+        // Wider than the field: the line edit shows the end, where its cursor is.
+        {"0123456789ABCDEF0123456789", Qt::AlignHCenter, true, false, true},
+    };
+    for (const Look& look : looks) {
+        SCOPED_TRACE(look.text);
+        Apply(look);
+        ExpectSameLook();
+    }
+}
+
+TEST_F(CellEditTest, ANewTextColourOrFontShowsOnTheNextPaint) {
+    Apply({"12", Qt::AlignHCenter, true, false, true});
+    ExpectSameLook();
+
+    Colour(Qt::white, Qt::red);
+    ExpectSameLook();
+    ui::SetControlText(&cell, "345");
+    ui::SetControlText(&plain, "345");
+    ExpectSameLook();
+    const QImage red = Paint(cell);
+    EXPECT_GT(ui_test::CountPixels(red, Qt::red), 90 * 22 / 2);
+    EXPECT_GT(ui_test::CountPixels(red, Qt::white), 5);
+
+    QFont big = cell.font();
+    big.setPointSize(big.pointSize() + 3);
+    cell.setFont(big);
+    plain.setFont(big);
+    ExpectSameLook();
+}
+
+// The windows colour a name cell by taking it over with a coloured static.
+TEST_F(CellEditTest, ColoursChosenByAColouredStaticShowAsOnAPlainLineEdit) {
+    Apply({"word0", Qt::AlignLeft, true, true, true});
+    ui::CColorStatic cellColours;
+    ui::CColorStatic plainColours;
+    cellColours.Attach(&cell);
+    plainColours.Attach(&plain);
+    for (const ui::ColorRef back : {0x0000FFu, 0x00FFFFu, 0xFFFFFFu}) {
+        cellColours.SetColors(0x000000, back);
+        plainColours.SetColors(0x000000, back);
+        cellColours.Invalidate();
+        plainColours.Invalidate();
+        ExpectSameLook();
+    }
+}
+
+TEST_F(CellEditTest, AClickPlacesTheCursorWhereAPlainLineEditPlacesIt) {
+    Apply({"12345", Qt::AlignHCenter, true, false, true});
+    Paint(plain);
+    Paint(cell);  // shown without the focus, the cheap way
+    for (const int x : {30, 45, 55}) {
+        SCOPED_TRACE(x);
+        for (QLineEdit* edit : {static_cast<QLineEdit*>(&cell), &plain}) {
+            edit->setCursorPosition(0);
+            QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(x, 11));
+        }
+        EXPECT_EQ(cell.cursorPosition(), plain.cursorPosition());
+        EXPECT_GT(cell.cursorPosition(), 0);
+    }
+}
+
+TEST(CellEdit, WithTheFocusItEditsAndShowsItsSelectionAsAPlainLineEdit) {
+    QWidget window;
+    ui::PlainFrameStyle style;
+    auto* cell = new ui::CellEdit(&window);
+    auto* plain = new QLineEdit(&window);
+    for (QLineEdit* edit : {static_cast<QLineEdit*>(cell), plain}) {
+        edit->setStyle(&style);
+        edit->resize(90, 22);
+        edit->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+        ui::SetControlText(edit, "10");
+        ui::LimitControlText(edit, 3);
+    }
+    plain->move(0, 30);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    for (QLineEdit* edit : {static_cast<QLineEdit*>(cell), plain}) {
+        edit->setFocus();
+        ASSERT_TRUE(edit->hasFocus());
+        edit->selectAll();
+        QTest::keyClicks(edit, "7890");
+        edit->clearFocus();
+        edit->selectAll();
+    }
+    EXPECT_EQ(ui::ControlText(cell), "789");  // the byte limit holds while typing
+    // Without the focus a selection shows as the line edit shows it.
+    EXPECT_EQ(Paint(*cell), Paint(*plain));
+
+    // With the focus the line edit paints: its selection shows in the highlight colour.
+    cell->setFocus();
+    cell->selectAll();
+    const QColor highlight = cell->palette().color(QPalette::Active, QPalette::Highlight);
+    EXPECT_GT(ui_test::CountPixels(Paint(*cell), highlight), 20);
+}
+
+}  // namespace
