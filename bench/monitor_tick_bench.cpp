@@ -245,7 +245,7 @@ bool MeasureTicks(const fs::path& root, const fs::path& bin, std::uint32_t& cell
 
     // The engine alone: its own monitor on the same memory and page.
     console::CurrentMemory memory;
-    memory.Select(view, kMemorySize, app.MemoryTable.Objects[0].get());
+    memory.Select(view, kMemorySize);
     console::monitor::Monitor engine(
         memory, {&app.CodeTables, app.IniFile.SiteCodeFolder, app.IniFile.RootCodeFolder});
     engine.ConversionDisplay = 1;

@@ -173,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int radix = input.Flag() ? 16 : 10;
     const bool sameScroll = input.Flag();
     const std::span<std::uint8_t> bytes = guarded.Make(memorySize, input.Text(255));
-    memory.Select(bytes.data(), static_cast<std::uint32_t>(memorySize), nullptr);
+    memory.Select(bytes.data(), static_cast<std::uint32_t>(memorySize));
     const std::string actions = input.Text(96);
     const std::string path = fuzz::WriteTempFile("rows.csv", input.Rest());
 

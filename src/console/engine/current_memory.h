@@ -8,8 +8,6 @@
 
 #include "platform/memory_guard.h"
 
-class CSharedMem_Class;
-
 namespace console {
 
 struct CurrentMemory {
@@ -21,15 +19,11 @@ struct CurrentMemory {
     // 1: multi-byte values in the memory are big endian.
     int BigEndianFlag = 0;
 
-    // The shared-memory object behind the view; null for memory that cannot shrink (a plain
-    // buffer).
-    const CSharedMem_Class* Object = nullptr;
-
-    // Makes the view at `base` of `size` bytes the current memory (the byte order stays).
-    void Select(void* base, std::uint32_t size, const CSharedMem_Class* object) {
+    // Makes the view at `base` of `size` bytes the current memory (the byte order stays). A
+    // view of a shared memory is watched by the memory guard; a plain buffer is never cut.
+    void Select(void* base, std::uint32_t size) {
         CurrentMemoryBase = static_cast<std::uint8_t*>(base);
         CurrentMemorySize = size;
-        Object = object;
         CheckObjectSize();
     }
 

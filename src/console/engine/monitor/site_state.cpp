@@ -140,7 +140,7 @@ std::optional<MemorySelection> SelectMemory(const CVQM_PROG_INIFile& model,
     if (!ValidRecord(record)) return std::nullopt;
     const service::SharedMemDefinitionRecord& definition =
         service::DefinitionRecords[Index(record)];
-    memory.Select(table.Views[Index(record)], definition.Size, table.Objects[Index(record)].get());
+    memory.Select(table.Views[Index(record)], definition.Size);
     MemorySelection selection;
     selection.CurrentMemoryListIndex = slot;
     selection.CurrentDefinitionIndex = record;

@@ -66,7 +66,7 @@ class LogFiles {
 // A plain buffer as the current memory.
 struct BufferMemory {
     explicit BufferMemory(std::size_t size) : bytes(size, 0) {
-        memory.Select(bytes.data(), static_cast<std::uint32_t>(size), nullptr);
+        memory.Select(bytes.data(), static_cast<std::uint32_t>(size));
     }
     std::vector<std::uint8_t> bytes;
     console::CurrentMemory memory;

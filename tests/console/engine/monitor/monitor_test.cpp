@@ -394,7 +394,7 @@ class SharedMonitorTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_NE(object_.Open(0, 0, 1), nullptr);
-        memory_.Select(object_.ViewBase, kSize, &object_);
+        memory_.Select(object_.ViewBase, kSize);
         // The target's own view of the memory.
         ASSERT_EQ(target_.Open(name_, kSize), platform::SharedMemoryResult::Opened);
     }

@@ -72,7 +72,7 @@ TEST(DemoSequenceTest, TheRunModeItWritesReadsOneInTheDemosMonitor) {
 
     // The monitor shows the memory in the byte order of the system INI file.
     console::CurrentMemory monitor;
-    monitor.Select(bytes.data(), static_cast<std::uint32_t>(bytes.size()), nullptr);
+    monitor.Select(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
     monitor.BigEndianFlag = platform::ReadProfileInt(
         "ZORVEK_SYS", "SET_ENDIAN_TYPE", 0, FromUtf8((kDemoRoot / "ini/ZORVEK_SYS.ini").string()));
     std::string text;
