@@ -100,13 +100,16 @@ class Dialog : public QDialog {
   protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Moves the window back inside the screen it is on when its frame reaches past it (a
+    // window larger than the screen shows its top left corner). Showing a moved window does
+    // this by itself; a window moved while it is shown calls it.
+    void KeepInsideScreen();
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void ApplyWindowStyle(QWidget* owner);
-    void KeepInsideScreen();
     void BuildControls();
     void PressEnter();
     void FocusFirstTabStop();

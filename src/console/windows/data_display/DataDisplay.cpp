@@ -1,8 +1,6 @@
 #include "console/windows/data_display/DataDisplay.h"
 
-#include <QGuiApplication>
 #include <QLineEdit>
-#include <QScreen>
 #include <QWidget>
 #include <algorithm>
 #include <span>
@@ -37,17 +35,6 @@ constexpr short kColumnAlignment = ui::GridControl::kCenterTop;
 constexpr long kByteColumnWidth = 450;
 constexpr const char* kWidestByte = "DD";
 constexpr const char* kWidestAddress = "DDDDDDDDDDDD";
-
-// Where a window of `size` with its top left at `topLeft` stands inside `available`: pushed
-// back from the right and bottom edges, then from the left and top ones, so a window larger
-// than the screen shows its top left corner.
-QPoint InsideScreen(QPoint topLeft, const QSize& size, const QRect& available) {
-    topLeft.setX(
-        std::max(std::min(topLeft.x(), available.right() + 1 - size.width()), available.left()));
-    topLeft.setY(
-        std::max(std::min(topLeft.y(), available.bottom() + 1 - size.height()), available.top()));
-    return topLeft;
-}
 
 }  // namespace
 
@@ -174,8 +161,8 @@ bool CDIALOG_IMAGEDISP::ShowFor(const std::string& sourceName, std::uint8_t* bas
     Place(placement);
     SetTimer(kRefreshTimer, kRefreshPeriod);
     show();
-    // The frame's size is known once the window shows.
-    MoveInsideScreen();
+    // The frame's size is known once the window shows, also when it was shown already.
+    KeepInsideScreen();
     raise();
     ControlsToModel();
     model_.OpenedRefresh(console::SelectedText(Combo(id::kTargetMemory)));
@@ -189,17 +176,8 @@ void CDIALOG_IMAGEDISP::Place(const DataDisplayPlacement& placement) {
         setWindowFlag(Qt::WindowStaysOnTopHint, placement.Topmost);
     }
     move(placement.TopLeft);
-    MoveInsideScreen();
+    KeepInsideScreen();
     if (placement.KeepWhenPlaced) model_.Placed = true;
-}
-
-void CDIALOG_IMAGEDISP::MoveInsideScreen() {
-    const QRect frame = frameGeometry();
-    const QScreen* screen = QGuiApplication::screenAt(frame.topLeft());
-    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) return;
-    const QPoint inside = InsideScreen(frame.topLeft(), frame.size(), screen->availableGeometry());
-    if (inside != frame.topLeft()) move(inside);
 }
 
 // ---- Moving the model into the controls and back --------------------------------------------

@@ -92,8 +92,6 @@ class CDIALOG_IMAGEDISP : public ui::Dialog {
     void ShowHighlight();
     void SetExpanded();
     void Place(const DataDisplayPlacement& placement);
-    // A window that reaches past the screen's edges is pushed back inside it.
-    void MoveInsideScreen();
     void CloseWindow();
 
     void OnShowAddress();
