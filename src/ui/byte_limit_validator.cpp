@@ -68,4 +68,15 @@ QValidator::State ByteLimitValidator::validate(QString& input, int& position) co
     return Acceptable;
 }
 
+void SetTextPastLimit(QLineEdit* edit, const QString& text) {
+    auto* limit = qobject_cast<ByteLimitValidator*>(const_cast<QValidator*>(edit->validator()));
+    if (limit != nullptr) {
+        limit->Suspend(true);
+    }
+    edit->setText(text);
+    if (limit != nullptr) {
+        limit->Suspend(false);
+    }
+}
+
 }  // namespace ui

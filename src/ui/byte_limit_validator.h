@@ -4,6 +4,7 @@
 // never inside a character; deleting is always possible, also from a text
 // beyond the limit. Text the program sets through SetControlText is not limited.
 
+#include <QString>
 #include <QValidator>
 
 class QLineEdit;
@@ -25,5 +26,8 @@ class ByteLimitValidator final : public QValidator {
     bool suspended_ = false;
     QString accepted_;  // the edit's text before the change being validated
 };
+
+// Sets a text the program chose on `edit`: a byte limit binds the user only.
+void SetTextPastLimit(QLineEdit* edit, const QString& text);
 
 }  // namespace ui

@@ -1,15 +1,20 @@
 #include "ui/cell_edit.h"
 
+#include <QAccessible>
 #include <QCache>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTextLayout>
 #include <QTextOption>
 #include <algorithm>
+
+#include "ui/byte_limit_validator.h"
 
 namespace ui {
 namespace {
@@ -27,6 +32,18 @@ constexpr int kShownTextsKiB = 4096;
 QCache<QString, CellEdit::ShownText>& ShownTexts() {
     static QCache<QString, CellEdit::ShownText> texts(kShownTextsKiB);
     return texts;
+}
+
+// A short number for each font and direction, so the key of a shown text stays short.
+ushort FontId(const QString& fontKey) {
+    static QHash<QString, ushort> ids;
+    const auto known = ids.constFind(fontKey);
+    if (known != ids.constEnd()) {
+        return *known;
+    }
+    const auto id = static_cast<ushort>(ids.size() + 1);
+    ids.insert(fontKey, id);
+    return id;
 }
 
 // `text` laid out as the line edit lays out its own text, and drawn on `back`.
@@ -67,16 +84,88 @@ CellEdit::ShownText Draw(const QString& text, const QFont& font, Qt::LayoutDirec
     return shown;
 }
 
+// Events a line edit handles without looking at its text.
+bool LeavesTheTextAlone(QEvent::Type type) {
+    switch (type) {
+        case QEvent::Paint:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::ToolTipChange:
+        case QEvent::EnabledChange:
+        case QEvent::ReadOnlyChange:
+        case QEvent::PaletteChange:
+        case QEvent::ZOrderChange:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 CellEdit::CellEdit(QWidget* parent) : QLineEdit(parent) {}
+
+void CellEdit::SetText(const QString& text) {
+    const bool editNeedsIt = hasFocus() || editPaints_ || hasSelectedText() ||
+                             QAccessible::isActive() || (!pending_ && text == this->text());
+    if (editNeedsIt) {
+        SettleText();
+        SetTextPastLimit(this, text);
+        return;
+    }
+    if (pending_ && text == pendingText_) {
+        return;
+    }
+    if (WiderThanItsField(text)) {
+        // Which part of it shows depends on the line edit's cursor and scrolling.
+        SettleText();
+        SetTextPastLimit(this, text);
+        return;
+    }
+    pendingText_ = text;
+    pending_ = true;
+    // Only where the old text was and where the new one goes: the rest of the cell stays.
+    const QRect area = TextArea().intersected(panel_.contents);
+    update(paintedTextKnown_ ? paintedText_.united(area) : rect());
+    emit textChanged(text);
+}
+
+void CellEdit::SettleText() {
+    if (!pending_) {
+        return;
+    }
+    pending_ = false;
+    const QSignalBlocker heardBefore(this);
+    SetTextPastLimit(this, pendingText_);
+    pendingText_.clear();
+}
+
+bool CellEdit::WiderThanItsField(const QString& text) {
+    const QPalette& colours = palette();
+    const QBrush& back = colours.base();
+    if (back.style() != Qt::SolidPattern || !back.isOpaque()) {
+        return false;  // painted by the line edit in any case
+    }
+    if (panel_.picture.isNull() || panel_.size != size()) {
+        PreparePanel();  // otherwise the contents found at the last paint serve until the next
+    }
+    Show(text, colours.text().color().rgba(), back.color().rgba());
+    return shown_.width > panel_.contents.width() - 2 * kHorizontalMargin;
+}
+
+bool CellEdit::event(QEvent* event) {
+    if (pending_ && !LeavesTheTextAlone(event->type())) {
+        SettleText();
+    }
+    return QLineEdit::event(event);
+}
 
 bool CellEdit::PaintsItself() const {
     if (editPaints_ || hasFocus() || hasSelectedText() || echoMode() != QLineEdit::Normal ||
         !inputMask().isEmpty()) {
         return false;
     }
-    return !text().isEmpty() || placeholderText().isEmpty();
+    return !Text().isEmpty() || placeholderText().isEmpty();
 }
 
 void CellEdit::Show(const QString& text, QRgb ink, QRgb back) {
@@ -85,12 +174,15 @@ void CellEdit::Show(const QString& text, QRgb ink, QRgb back) {
         ratio == shownRatio_) {
         return;
     }
-    if (fontKey_.isEmpty()) {
-        fontKey_ = font().key() + (layoutDirection() == Qt::RightToLeft ? u'R' : u'L');
+    if (fontId_ == 0) {
+        fontId_ = FontId(font().key() + (layoutDirection() == Qt::RightToLeft ? u'R' : u'L'));
+        fontAscent_ = fontMetrics().ascent();
     }
-    QString key = text;
+    QString key;
+    key.reserve(text.size() + 8);
+    key += text;
     key += QChar(0);
-    key += fontKey_;
+    key += QChar(static_cast<char16_t>(fontId_));
     for (const quint32 part : {ink, back, static_cast<quint32>(ratio * 100)}) {
         key += QChar(static_cast<char16_t>(part >> 16));
         key += QChar(static_cast<char16_t>(part & 0xFFFFu));
@@ -110,35 +202,79 @@ void CellEdit::Show(const QString& text, QRgb ink, QRgb back) {
     shownValid_ = true;
 }
 
-void CellEdit::paintEvent(QPaintEvent* event) {
-    if (!PaintsItself()) {
-        QLineEdit::paintEvent(event);
-        editPlacedText_ = true;
+void CellEdit::PreparePanel() {
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const qreal ratio = devicePixelRatioF();
+    if (!panel_.picture.isNull() && panel_.size == size() && panel_.state == option.state &&
+        panel_.palette == option.palette.cacheKey() && panel_.style == style() &&
+        panel_.lineWidth == option.lineWidth && panel_.margins == textMargins() &&
+        panel_.ratio == ratio) {
         return;
     }
-    QStyleOptionFrame panel;
-    initStyleOption(&panel);
-    const QRect contents = style()
-                               ->subElementRect(QStyle::SE_LineEditContents, &panel, this)
-                               .marginsRemoved(textMargins());
-    const int room = contents.width() - 2 * kHorizontalMargin;
+    panel_.size = size();
+    panel_.state = option.state;
+    panel_.palette = option.palette.cacheKey();
+    panel_.style = style();
+    panel_.lineWidth = option.lineWidth;
+    panel_.margins = textMargins();
+    panel_.ratio = ratio;
+    panel_.contents = style()
+                          ->subElementRect(QStyle::SE_LineEditContents, &option, this)
+                          .marginsRemoved(textMargins());
+    panel_.picture = QImage(size() * ratio, QImage::Format_RGB32);
+    panel_.picture.setDevicePixelRatio(ratio);
+    panel_.picture.fill(option.palette.color(QPalette::Window));
+    QPainter painter(&panel_.picture);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, this);
+}
+
+void CellEdit::paintEvent(QPaintEvent* event) {
     const QPalette& colours = palette();
     const QBrush& back = colours.base();
-    if (back.style() != Qt::SolidPattern || !back.isOpaque()) {
-        // The picture of the text holds its background: only a plain one can be copied.
+    // The picture of the text holds its background: only a plain one can be copied.
+    const bool plainBack = back.style() == Qt::SolidPattern && back.isOpaque();
+    if (!PaintsItself() || !plainBack) {
+        SettleText();
         QLineEdit::paintEvent(event);
         editPlacedText_ = true;
+        paintedTextKnown_ = false;
         return;
     }
-    Show(text(), colours.text().color().rgba(), back.color().rgba());
+    PreparePanel();
+    const QRect& contents = panel_.contents;
+    const int room = contents.width() - 2 * kHorizontalMargin;
+    Show(Text(), colours.text().color().rgba(), back.color().rgba());
     if (shown_.width > room) {
         // Which part of a text wider than the field shows depends on the cursor.
+        SettleText();
         QLineEdit::paintEvent(event);
         editPlacedText_ = true;
+        paintedTextKnown_ = false;
         return;
     }
     editPlacedText_ = false;
 
+    QPainter painter(this);
+    painter.drawImage(0, 0, panel_.picture);
+    paintedText_ = QRect();
+    paintedTextKnown_ = true;
+    if (!shown_.picture.isNull()) {
+        const QRect area = TextArea();
+        if (!contents.contains(area)) {
+            painter.setClipRect(contents);
+        }
+        painter.drawImage(area.topLeft(), shown_.picture);
+        paintedText_ = area.intersected(contents);
+    }
+}
+
+QRect CellEdit::TextArea() const {
+    if (shown_.picture.isNull()) {
+        return {};
+    }
+    const QRect& contents = panel_.contents;
+    const int room = contents.width() - 2 * kHorizontalMargin;
     int top = contents.y() + (contents.height() - shown_.height + 1) / 2;
     const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
     if ((align & Qt::AlignTop) != 0) {
@@ -152,21 +288,15 @@ void CellEdit::paintEvent(QPaintEvent* event) {
     } else if ((align & Qt::AlignHCenter) != 0) {
         scroll = (shown_.width - room) / 2;
     }
-
-    QPainter painter(this);
-    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
-    if (!shown_.picture.isNull()) {
-        const QPoint origin(contents.x() + kHorizontalMargin - scroll,
-                            top - shown_.ascent + fontMetrics().ascent());
-        painter.setClipRect(contents);
-        painter.drawImage(origin + shown_.offset, shown_.picture);
-    }
+    const QPoint origin(contents.x() + kHorizontalMargin - scroll,
+                        top - shown_.ascent + fontAscent_);
+    return {origin + shown_.offset, shown_.picture.deviceIndependentSize().toSize()};
 }
 
 void CellEdit::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange) {
         shownValid_ = false;
-        fontKey_.clear();
+        fontId_ = 0;
     }
     QLineEdit::changeEvent(event);
 }

@@ -7,12 +7,18 @@
 // paint as on any edit. While it has the focus, or
 // shows what the cheap way does not (a selection, a placeholder, a mask, a text wider than the
 // field), the line edit paints itself, so editing looks and works as in any edit.
+//
+// A text set without the focus is kept beside the line edit, which lays every text it is given
+// out again: it takes the text only when something needs its own copy (any event but a paint,
+// the focus, a limit, a text wider than the field, an assistive technology listening).
 
 #include <QColor>
 #include <QImage>
 #include <QLineEdit>
 #include <QPoint>
+#include <QRect>
 #include <QString>
+#include <QStyle>
 
 namespace ui {
 
@@ -20,6 +26,13 @@ class CellEdit final : public QLineEdit {
     Q_OBJECT
   public:
     explicit CellEdit(QWidget* parent = nullptr);
+
+    // Shows `text`; receivers of textChanged hear of it at once, as from setText.
+    void SetText(const QString& text);
+    // The text shown: the one set last, also while the line edit has not taken it yet.
+    QString Text() const { return pending_ ? pendingText_ : text(); }
+    // Hands a text set without the focus to the line edit, with no second textChanged.
+    void SettleText();
 
     // A text drawn in a font and colours, ready to be copied into a cell.
     struct ShownText {
@@ -31,12 +44,18 @@ class CellEdit final : public QLineEdit {
     };
 
   protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
   private:
     bool PaintsItself() const;
+    bool WiderThanItsField(const QString& text);
+    // Where the picture of the shown text goes, before it is clipped to the contents.
+    QRect TextArea() const;
+    // Draws the style's panel for this size, state, palette and style, or keeps the one drawn.
+    void PreparePanel();
     // Draws `text` in these colours, or finds it drawn before, when it differs from the last.
     void Show(const QString& text, QRgb ink, QRgb back);
     // The line edit keeps where its text lies from its own last paint and places the cursor of
@@ -48,10 +67,31 @@ class CellEdit final : public QLineEdit {
     QRgb shownBack_ = 0;
     qreal shownRatio_ = 0;
     bool shownValid_ = false;
-    QString fontKey_;  // the font and direction, in the key of the shared texts
+    int fontAscent_ = 0;
+    ushort fontId_ = 0;  // the font and direction, in the key of the shared texts; 0: not known
     ShownText shown_;
     bool editPlacedText_ = false;
     bool editPaints_ = false;
+
+    // Where the last paint put its text (clipped to the contents); not known after a paint by
+    // the line edit, whose text can lie anywhere in the cell.
+    QRect paintedText_;
+    bool paintedTextKnown_ = false;
+    QString pendingText_;
+    bool pending_ = false;
+
+    struct Panel {
+        QImage picture;
+        QRect contents;  // where the text goes
+        QSize size;
+        QStyle::State state;
+        qint64 palette = 0;
+        const QStyle* style = nullptr;
+        int lineWidth = 0;
+        QMargins margins;
+        qreal ratio = 0;
+    };
+    Panel panel_;
 };
 
 }  // namespace ui

@@ -199,16 +199,10 @@ void SetControlStyle(QWidget* control, StyleFlags style) {
 void SetControlText(QWidget* control, const std::string& text) {
     if (auto* path = qobject_cast<PathEdit*>(control)) {
         path->SetPath(ToQt(text));
+    } else if (auto* cell = qobject_cast<CellEdit*>(control)) {
+        cell->SetText(ToQt(text));
     } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-        // A limit binds the user only.
-        auto* limit = qobject_cast<ByteLimitValidator*>(const_cast<QValidator*>(edit->validator()));
-        if (limit != nullptr) {
-            limit->Suspend(true);
-        }
-        edit->setText(ToQt(text));
-        if (limit != nullptr) {
-            limit->Suspend(false);
-        }
+        SetTextPastLimit(edit, ToQt(text));
     } else if (auto* label = qobject_cast<QLabel*>(control)) {
         label->setText(ToQt(text));
     } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
@@ -223,6 +217,9 @@ void SetControlText(QWidget* control, const std::string& text) {
 std::string ControlText(const QWidget* control) {
     if (auto* path = qobject_cast<const PathEdit*>(control)) {
         return FromQt(path->Path());
+    }
+    if (auto* cell = qobject_cast<const CellEdit*>(control)) {
+        return FromQt(cell->Text());
     }
     if (auto* edit = qobject_cast<const QLineEdit*>(control)) {
         return FromQt(edit->text());
@@ -285,6 +282,9 @@ void LimitControlText(QWidget* control, int bytes) {
     auto* edit = qobject_cast<QLineEdit*>(control);
     if (edit == nullptr) {
         return;
+    }
+    if (auto* cell = qobject_cast<CellEdit*>(edit)) {
+        cell->SettleText();  // the limit starts from the text the edit holds
     }
     const QValidator* old = edit->validator();
     edit->setValidator(bytes > 0 ? new ByteLimitValidator(edit, bytes) : nullptr);

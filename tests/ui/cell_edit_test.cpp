@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <vector>
 
@@ -166,6 +168,71 @@ TEST(CellEdit, WithTheFocusItEditsAndShowsItsSelectionAsAPlainLineEdit) {
     cell->selectAll();
     const QColor highlight = cell->palette().color(QPalette::Active, QPalette::Highlight);
     EXPECT_GT(ui_test::CountPixels(Paint(*cell), highlight), 20);
+}
+
+// A text set without the focus waits beside the line edit; whoever reads the cell, hears of its
+// changes or edits it meets the text set last, and hears of each change once.
+TEST(CellEdit, ATextSetWithoutTheFocusIsReadHeardAndEditedAsSetOnALineEdit) {
+    QWidget window;
+    auto* cell = new ui::CellEdit(&window);
+    cell->resize(90, 22);
+    QSignalSpy changes(cell, &QLineEdit::textChanged);
+    ui::SetControlText(cell, "12");
+    ui::SetControlText(cell, "12");
+    ui::SetControlText(cell, "345");
+    EXPECT_EQ(ui::ControlText(cell), "345");
+    ASSERT_EQ(changes.count(), 2);
+    EXPECT_EQ(changes.at(1).at(0).toString(), QStringLiteral("345"));
+
+    ui::LimitControlText(cell, 4);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    cell->setFocus();
+    ASSERT_TRUE(cell->hasFocus());
+    EXPECT_EQ(cell->text(), QStringLiteral("345"));
+    EXPECT_EQ(changes.count(), 2);  // taking the text over is no change
+    cell->end(false);
+    QTest::keyClicks(cell, "678");
+    EXPECT_EQ(ui::ControlText(cell), "3456");  // the limit counts from the text set last
+    EXPECT_EQ(changes.count(), 3);
+}
+
+// A changed text repaints only where the old text was and where the new one goes; what shows
+// on the screen after each change is what a plain line edit shows.
+TEST(CellEdit, OnTheScreenEveryChangedTextLooksAsOnAPlainLineEdit) {
+    QWidget window;
+    ui::PlainFrameStyle style;
+    auto* cell = new ui::CellEdit(&window);
+    auto* plain = new QLineEdit(&window);
+    plain->move(0, 30);
+    cell->setFocusPolicy(Qt::NoFocus);  // the focus would go to the first edit
+    plain->setFocusPolicy(Qt::NoFocus);
+    window.resize(100, 60);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto onScreen = [&window](const QLineEdit* edit) {
+        QApplication::processEvents();
+        return window.screen()
+            ->grabWindow(window.winId(), edit->x(), edit->y(), edit->width(), edit->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    for (const Qt::Alignment alignment : {Qt::AlignHCenter, Qt::AlignLeft, Qt::AlignRight}) {
+        for (QLineEdit* edit : {static_cast<QLineEdit*>(cell), plain}) {
+            edit->setStyle(&style);
+            edit->setAttribute(Qt::WA_OpaquePaintEvent);
+            edit->resize(90, 22);
+            edit->setAlignment(alignment | Qt::AlignVCenter);
+        }
+        for (const char* text :
+             {"12345", "7", "", "運転", "-0.25", "0123456789ABCDEF0123", "0x1F"}) {
+            SCOPED_TRACE(text);
+            ui::SetControlText(cell, text);
+            ui::SetControlText(plain, text);
+            EXPECT_EQ(onScreen(cell), onScreen(plain));
+        }
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "platform/cp932.h"
 #include "ui/combo_box.h"
 #include "ui/list_view.h"
 #include "ui/scroll_bar.h"
@@ -15,6 +16,17 @@
 #include "ui/tree_view.h"
 
 namespace {
+
+// Texts of single-byte characters take a short way into Qt; it must end where the long one does.
+TEST(Text, EverySingleByteCharacterReachesQtAsThroughTheConverter) {
+    for (int byte = 0; byte < 0x100; ++byte) {
+        const std::string text = std::string("a") + static_cast<char>(byte) + "1";
+        const std::string utf8 = platform::cp932::ToUtf8(text);
+        EXPECT_EQ(ui::ToQt(text),
+                  QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())))
+            << byte;
+    }
+}
 
 TEST(EditLimit, CountsCp932BytesAndNeverCutsACharacter) {
     struct Case {

@@ -30,6 +30,10 @@ std::size_t Index(int value) { return static_cast<std::size_t>(value); }
 // The refresh rewrites up to 48 value cells several times a second. Each cell paints a plain
 // frame and fills its whole rectangle, so a changed value repaints that cell alone: not the
 // window behind it, nor the cell it overlaps by a pixel. The style lives as long as the window.
+// Before it paints a changed widget, Qt looks through every sibling stacked above it for one
+// that hides it; the value cells, which change at every tick, go to the top of the stack in
+// their own order, so that look is short. Nothing else overlaps them, and raising a widget
+// leaves the tab order as it was.
 void CZORVEKDlg::PrepareMonitorCells() {
     auto* style = new ui::PlainFrameStyle;
     style->setParent(this);
@@ -39,6 +43,11 @@ void CZORVEKDlg::PrepareMonitorCells() {
                 control->setStyle(style);
                 control->setAttribute(Qt::WA_OpaquePaintEvent);
             }
+        }
+    }
+    for (int cell = 0; cell < monitor::kCellCount; ++cell) {
+        if (QWidget* value = Item(id::kFirstValueCell + cell)) {
+            value->raise();
         }
     }
 }
