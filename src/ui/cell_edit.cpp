@@ -255,17 +255,21 @@ void CellEdit::paintEvent(QPaintEvent* event) {
     }
     editPlacedText_ = false;
 
+    const QRect area = TextArea().intersected(contents);
     QPainter painter(this);
-    painter.drawImage(0, 0, panel_.picture);
-    paintedText_ = QRect();
+    // The picture of the text is opaque: where it covers all that is to be painted (a value
+    // followed by one as wide), the panel beneath it need not be copied first.
+    if (!area.contains(event->rect())) {
+        painter.drawImage(0, 0, panel_.picture);
+    }
+    paintedText_ = area;
     paintedTextKnown_ = true;
     if (!shown_.picture.isNull()) {
-        const QRect area = TextArea();
-        if (!contents.contains(area)) {
+        const QRect whole = TextArea();
+        if (whole != area) {
             painter.setClipRect(contents);
         }
-        painter.drawImage(area.topLeft(), shown_.picture);
-        paintedText_ = area.intersected(contents);
+        painter.drawImage(whole.topLeft(), shown_.picture);
     }
 }
 

@@ -25,6 +25,8 @@ struct SiteLogState {
     platform::NamedMutex mutex;
     std::string message;
     bool linkReported = false;  // the user has been told that the log is a symbolic link
+    int batchDepth = 0;
+    std::string batchedLines;
 };
 
 SiteLogState& State() {
@@ -58,9 +60,9 @@ bool RollOver(const std::string& logPath, const std::string& backupPath) {
     return platform::files::Rename(logPath, backupPath);
 }
 
-// Appends one line, rolling the log over first when it has reached its limit.
-// A line that cannot be written is lost; false then.
-bool AppendLine(const std::string& line) {
+// Appends whole lines, rolling the log over first when it has reached its limit.
+// Lines that cannot be written are lost; false then.
+bool AppendLines(const std::string& lines) {
     const SiteLogState& state = State();
     platform::TextFileWriter file;
     if (!file.Open(state.logPath, platform::TextFileWriter::Mode::Append)) return false;
@@ -69,7 +71,7 @@ bool AppendLine(const std::string& line) {
         if (!RollOver(state.logPath, state.backupPath)) return false;
         if (!file.Open(state.logPath, platform::TextFileWriter::Mode::Append)) return false;
     }
-    return file.Write(line) && file.Close();
+    return file.Write(lines) && file.Close();
 }
 
 // A log that is a symbolic link is never written through (a link planted in the site would lead
@@ -81,7 +83,7 @@ void ReportRefusedLink(SiteLogState& state) {
                               service::MessageIcon::Exclamation);
 }
 
-// Holds the log mutex for one line; the lock goes on every road out.
+// Holds the log mutex for one write; the lock goes on every road out.
 class MutexLock {
   public:
     explicit MutexLock(platform::NamedMutex& mutex) : mutex_(mutex), held_(mutex.Wait()) {}
@@ -96,6 +98,18 @@ class MutexLock {
     platform::NamedMutex& mutex_;
     bool held_;
 };
+
+// Appends whole lines under the mutex.
+void WriteLines(SiteLogState& state, const std::string& lines) {
+    bool written = false;
+    {
+        MutexLock lock(state.mutex);
+        if (!lock.Held()) return;
+        written = AppendLines(lines);
+    }
+    // Told outside the lock: the box waits for the user, other consoles' lines need not.
+    if (!written) ReportRefusedLink(state);
+}
 
 }  // namespace
 
@@ -119,15 +133,11 @@ void WriteLog(int lineNumber, const char* label, const char* format, ...) {
         va_end(arguments);
     }
     const std::string line = FormatLine(lineNumber, label, state.message);
-
-    bool written = false;
-    {
-        MutexLock lock(state.mutex);
-        if (!lock.Held()) return;
-        written = AppendLine(line);
+    if (state.batchDepth > 0) {
+        state.batchedLines += line;
+        return;
     }
-    // Told outside the lock: the box waits for the user, other consoles' lines need not.
-    if (!written) ReportRefusedLink(state);
+    WriteLines(state, line);
 }
 
 void ResetLog() {
@@ -137,6 +147,17 @@ void ResetLog() {
     state.backupPath.clear();
     state.message.clear();
     state.linkReported = false;
+    state.batchedLines.clear();
+}
+
+LogBatch::LogBatch() { ++State().batchDepth; }
+
+LogBatch::~LogBatch() {
+    SiteLogState& state = State();
+    if (--state.batchDepth > 0 || state.batchedLines.empty()) return;
+    std::string lines;
+    lines.swap(state.batchedLines);
+    if (state.mutex.IsOpen()) WriteLines(state, lines);
 }
 
 }  // namespace console

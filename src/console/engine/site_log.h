@@ -44,4 +44,15 @@ void WriteLog(int lineNumber, const char* label, const char* format, ...)
 // Forgets the paths and closes the mutex, as before InitLog (for tests).
 void ResetLog();
 
+// While a batch is open, lines are kept, each with the time it was written at, and appended
+// together when the outermost batch ends: one lock and one opening of the file for a monitor
+// refresh that writes a line per changed text.
+class LogBatch {
+  public:
+    LogBatch();
+    ~LogBatch();
+    LogBatch(const LogBatch&) = delete;
+    LogBatch& operator=(const LogBatch&) = delete;
+};
+
 }  // namespace console

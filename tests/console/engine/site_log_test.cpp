@@ -128,6 +128,27 @@ TEST_F(SiteLogTest, TheMutexIsReleasedAfterEveryLineWrittenOrLost) {
     EXPECT_TRUE(MutexIsFree());
 }
 
+TEST_F(SiteLogTest, ABatchAppendsItsLinesInOrderWhenTheOutermostBatchEnds) {
+    Init();
+    console::WriteLog(1, console::kLabelMessageText, "before");
+    {
+        const console::LogBatch outer;
+        console::WriteLog(2, console::kLabelMessageText, "first");
+        {
+            const console::LogBatch inner;
+            console::WriteLog(3, console::kLabelGuideMessage, "%s", "second");
+        }
+        console::WriteLog(4, console::kLabelMessageText, nullptr);  // repeats the last message
+        EXPECT_EQ(ReadFileBytes(LogPath()), std::string(kStamp) + "ﾒｯｾｰｼﾞ内容 :[0001] before\r\n");
+        EXPECT_TRUE(MutexIsFree());
+    }
+    EXPECT_EQ(ReadFileBytes(LogPath()), std::string(kStamp) + "ﾒｯｾｰｼﾞ内容 :[0001] before\r\n" +
+                                            kStamp + "ﾒｯｾｰｼﾞ内容 :[0002] first\r\n" + kStamp +
+                                            "ガイドメッセージ表示 :[0003] second\r\n" + kStamp +
+                                            "ﾒｯｾｰｼﾞ内容 :[0004] second\r\n");
+    EXPECT_TRUE(MutexIsFree());
+}
+
 TEST_F(SiteLogTest, LongMessagesAreCutOnACharacterBoundary) {
     Init();
     std::string message;

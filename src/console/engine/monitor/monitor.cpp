@@ -136,6 +136,7 @@ void Monitor::ResetForReload() {
 
 void Monitor::OnTimer() {
     if (RefreshStopped != 0) return;
+    const console::LogBatch oneWriteForTheTick;
     memory_.CheckObjectSize();
     RefreshValues(ForceRefresh != 0);
     ++TicksSinceFocus;
