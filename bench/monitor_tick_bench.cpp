@@ -90,12 +90,16 @@ std::array<std::vector<std::uint8_t>, 2> MemoryStates() {
         for (std::size_t i : {128u, 130u, 132u}) bytes[i] = static_cast<std::uint8_t>(s);
         bytes[136] = static_cast<std::uint8_t>(s);
         for (std::size_t i = 140; i < 180; ++i) bytes[i] = static_cast<std::uint8_t>(i * (s + 3));
-        // A plausible date and time for the date conversion: year (W), month, day, h, m, s.
-        const std::uint16_t year = static_cast<std::uint16_t>(2025 + s);
-        std::memcpy(&bytes[156], &year, sizeof year);
-        const std::uint8_t rest[] = {static_cast<std::uint8_t>(11 + s), 14, 9, 30,
-                                     static_cast<std::uint8_t>(s * 7)};
-        std::memcpy(&bytes[158], rest, sizeof rest);
+        // Plausible dates and times for the date conversions of the system library (156) and
+        // the user library (172): year (W), month, day, h, m, s. A year of five digits would
+        // make a text wider than its cell, which no target holds at every tick.
+        for (const std::size_t at : {156u, 172u}) {
+            const std::uint16_t year = static_cast<std::uint16_t>(2025 + s - (at == 172u ? 30 : 0));
+            std::memcpy(&bytes[at], &year, sizeof year);
+            const std::uint8_t rest[] = {static_cast<std::uint8_t>(11 + s), 14, 9, 30,
+                                         static_cast<std::uint8_t>(s * 7)};
+            std::memcpy(&bytes[at + 2], rest, sizeof rest);
+        }
     }
     return states;
 }

@@ -29,8 +29,22 @@ constexpr int kVerticalMargin = 1;
 // been shown for a while. Costs are in KiB.
 constexpr int kShownTextsKiB = 4096;
 
-QCache<QString, CellEdit::ShownText>& ShownTexts() {
-    static QCache<QString, CellEdit::ShownText> texts(kShownTextsKiB);
+// A text in a font, direction, pair of colours and pixel ratio; the text is shared, not copied.
+struct ShownKey {
+    QString text;
+    quint64 look = 0;  // font and direction, ratio
+    quint64 colours = 0;
+    bool operator==(const ShownKey& other) const {
+        return look == other.look && colours == other.colours && text == other.text;
+    }
+};
+
+size_t qHash(const ShownKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.text, key.look, key.colours);
+}
+
+QCache<ShownKey, CellEdit::ShownText>& ShownTexts() {
+    static QCache<ShownKey, CellEdit::ShownText> texts(kShownTextsKiB);
     return texts;
 }
 
@@ -146,7 +160,7 @@ bool CellEdit::WiderThanItsField(const QString& text) {
     if (back.style() != Qt::SolidPattern || !back.isOpaque()) {
         return false;  // painted by the line edit in any case
     }
-    if (panel_.picture.isNull() || panel_.size != size()) {
+    if (panel_.picture.isNull() || panel_.inputs.size != size()) {
         PreparePanel();  // otherwise the contents found at the last paint serve until the next
     }
     Show(text, colours.text().color().rgba(), back.color().rgba());
@@ -178,15 +192,8 @@ void CellEdit::Show(const QString& text, QRgb ink, QRgb back) {
         fontId_ = FontId(font().key() + (layoutDirection() == Qt::RightToLeft ? u'R' : u'L'));
         fontAscent_ = fontMetrics().ascent();
     }
-    QString key;
-    key.reserve(text.size() + 8);
-    key += text;
-    key += QChar(0);
-    key += QChar(static_cast<char16_t>(fontId_));
-    for (const quint32 part : {ink, back, static_cast<quint32>(ratio * 100)}) {
-        key += QChar(static_cast<char16_t>(part >> 16));
-        key += QChar(static_cast<char16_t>(part & 0xFFFFu));
-    }
+    const ShownKey key{text, (quint64{fontId_} << 32) | static_cast<quint32>(ratio * 100),
+                       (quint64{ink} << 32) | back};
     if (const ShownText* known = ShownTexts().object(key)) {
         shown_ = *known;
     } else {
@@ -202,28 +209,30 @@ void CellEdit::Show(const QString& text, QRgb ink, QRgb back) {
     shownValid_ = true;
 }
 
+CellEdit::PanelInputs CellEdit::CurrentPanelInputs() const {
+    unsigned flags = 0;
+    unsigned bit = 1;
+    for (const bool set : {isEnabled(), isActiveWindow(), hasFocus(), underMouse(), isReadOnly(),
+                           hasFrame(), layoutDirection() == Qt::RightToLeft}) {
+        flags |= set ? bit : 0;
+        bit <<= 1;
+    }
+    return {size(), palette().cacheKey(), style(), textMargins(), devicePixelRatioF(), flags};
+}
+
 void CellEdit::PreparePanel() {
-    QStyleOptionFrame option;
-    initStyleOption(&option);
-    const qreal ratio = devicePixelRatioF();
-    if (!panel_.picture.isNull() && panel_.size == size() && panel_.state == option.state &&
-        panel_.palette == option.palette.cacheKey() && panel_.style == style() &&
-        panel_.lineWidth == option.lineWidth && panel_.margins == textMargins() &&
-        panel_.ratio == ratio) {
+    const PanelInputs inputs = CurrentPanelInputs();
+    if (!panel_.picture.isNull() && panel_.inputs == inputs) {
         return;
     }
-    panel_.size = size();
-    panel_.state = option.state;
-    panel_.palette = option.palette.cacheKey();
-    panel_.style = style();
-    panel_.lineWidth = option.lineWidth;
-    panel_.margins = textMargins();
-    panel_.ratio = ratio;
+    panel_.inputs = inputs;
+    QStyleOptionFrame option;
+    initStyleOption(&option);
     panel_.contents = style()
                           ->subElementRect(QStyle::SE_LineEditContents, &option, this)
                           .marginsRemoved(textMargins());
-    panel_.picture = QImage(size() * ratio, QImage::Format_RGB32);
-    panel_.picture.setDevicePixelRatio(ratio);
+    panel_.picture = QImage(size() * inputs.ratio, QImage::Format_RGB32);
+    panel_.picture.setDevicePixelRatio(inputs.ratio);
     panel_.picture.fill(option.palette.color(QPalette::Window));
     QPainter painter(&panel_.picture);
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, this);

@@ -80,16 +80,22 @@ class CellEdit final : public QLineEdit {
     QString pendingText_;
     bool pending_ = false;
 
+    // What the style's panel is drawn from: a panel drawn from the same is the same.
+    struct PanelInputs {
+        QSize size;
+        qint64 palette = 0;
+        const QStyle* style = nullptr;
+        QMargins margins;
+        qreal ratio = 0;
+        unsigned flags =
+            0;  // enabled, active window, focus, mouse over, read only, frame, right to left
+        bool operator==(const PanelInputs&) const = default;
+    };
+    PanelInputs CurrentPanelInputs() const;
     struct Panel {
         QImage picture;
         QRect contents;  // where the text goes
-        QSize size;
-        QStyle::State state;
-        qint64 palette = 0;
-        const QStyle* style = nullptr;
-        int lineWidth = 0;
-        QMargins margins;
-        qreal ratio = 0;
+        PanelInputs inputs;
     };
     Panel panel_;
 };
