@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <random>
 
@@ -12,6 +13,10 @@
 
 namespace platform::files {
 namespace {
+
+// A file that will be synced starts on its way to the disk every this many bytes while the rest
+// is still being written, so the sync at the end waits for the last piece only.
+constexpr std::size_t kWriteBehindBytes = std::size_t{8} << 20;
 
 std::string FolderOf(const std::string& systemPath) {
     const std::size_t slash = systemPath.rfind('/');
@@ -93,12 +98,19 @@ bool ReplacingFile::Write(const void* data, std::size_t count) {
     if (descriptor_ < 0 || failed_) return false;
     const char* bytes = static_cast<const char*>(data);
     while (count > 0) {
-        const ssize_t written = write(descriptor_, bytes, count);
+        const std::size_t wanted =
+            durability_ == Durability::Synced ? std::min(count, kWriteBehindBytes) : count;
+        const ssize_t written = write(descriptor_, bytes, wanted);
         if (written < 0) {
             if (errno == EINTR) continue;
             failed_ = true;
             failure_ = errno;
             return false;
+        }
+        if (durability_ == Durability::Synced) {
+            // Only a start: Finish syncs the whole file and reports what failed.
+            sync_file_range(descriptor_, static_cast<off64_t>(written_), written,
+                            SYNC_FILE_RANGE_WRITE);
         }
         bytes += written;
         count -= static_cast<std::size_t>(written);

@@ -53,6 +53,8 @@ class ReplacingFile {
     int Descriptor() const { return descriptor_; }
     // Bytes written so far.
     std::size_t Written() const { return written_; }
+    // errno of the first failed write; 0 when none failed.
+    int WriteFailure() const { return failure_; }
 
   private:
     // Removes the temporary file and leaves `failure` in errno; always false.

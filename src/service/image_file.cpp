@@ -1,6 +1,7 @@
 #include "service/image_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -218,7 +219,8 @@ bool RangeInside(const ImageRecord& record, std::size_t sourceSize) {
 // Writes the new data file beside the old one: the old file's bytes with the record's range
 // written over them, so bytes before and beyond the range stay as they were.
 ImageWriteResult StageImageData(const std::string& managementPath, StagedFile& data,
-                                std::span<const std::uint8_t> source, ImageRecord& record) {
+                                std::span<const std::uint8_t> source, ImageRecord& record,
+                                const SourceStillWhole& stillWhole) {
     if (!RangeInside(record, source.size())) {
         ReportWriteError(data.path);
         return ImageWriteResult::FileError;
@@ -241,13 +243,19 @@ ImageWriteResult StageImageData(const std::string& managementPath, StagedFile& d
         }
     }
     const std::uint64_t end = position + count;
-    const bool written = data.replacement.Open(data.path, ReplacingFile::Durability::Synced) &&
-                         CopyOldBytes(data.old, 0, std::min(position, length), data.replacement) &&
-                         data.replacement.Write(source.data() + record.RelativeAddress, count) &&
+    const bool opened = data.replacement.Open(data.path, ReplacingFile::Durability::Synced) &&
+                        CopyOldBytes(data.old, 0, std::min(position, length), data.replacement);
+    const bool rangeWritten =
+        opened && data.replacement.Write(source.data() + record.RelativeAddress, count);
+    // The system refuses to read source bytes that are no longer there.
+    const bool sourceCut = (opened && !rangeWritten && data.replacement.WriteFailure() == EFAULT) ||
+                           (rangeWritten && stillWhole && !stillWhole());
+    const bool written = rangeWritten && !sourceCut &&
                          (end >= length || CopyOldBytes(data.old, end, length, data.replacement)) &&
                          Finish(data);
     if (!written) {
         data.replacement.Abandon();
+        if (sourceCut) return ImageWriteResult::SourceCut;
         ReportWriteError(data.path);
         return ImageWriteResult::FileError;
     }
@@ -413,11 +421,13 @@ ImageReadResult ReadImageFile(bool quiet, const std::string& dataPath,
 
 ImageWriteResult WriteImageFile(ImageWritePart what, const std::string& managementPath,
                                 const std::string& dataPath, std::span<const std::uint8_t> source,
-                                ImageRecord& record, std::uint32_t recordBytes) {
+                                ImageRecord& record, std::uint32_t recordBytes,
+                                const SourceStillWhole& stillWhole) {
     const bool withData = what == ImageWritePart::DataAndRecord;
     StagedFile data(dataPath);
     if (withData) {
-        const ImageWriteResult staged = StageImageData(managementPath, data, source, record);
+        const ImageWriteResult staged =
+            StageImageData(managementPath, data, source, record, stillWhole);
         if (staged != ImageWriteResult::Written) return staged;
     }
     StagedFile management(managementPath);

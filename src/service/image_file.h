@@ -15,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -120,7 +121,12 @@ enum class ImageWriteResult {
     Declined,          // the user declined to overwrite the data file
     NoDataAtPosition,  // a positioned write found no data file bytes at its position
     FileError,         // a file could not be opened, written or replaced (reported)
+    SourceCut,         // the source lost bytes of the range while they were written (not reported)
 };
+
+// Asked once the data file is written, before any old file is replaced: false when the source
+// was cut meanwhile and what was written cannot be trusted.
+using SourceStillWhole = std::function<bool()>;
 
 // Writes the image data and then the record (DataAndRecord), or only the
 // record. The data are the record's range of `source`, the memory's view; a
@@ -137,8 +143,13 @@ enum class ImageWriteResult {
 // replace its old one (it has been made a folder or a link meanwhile), the
 // new data stand under the old record and the failure is reported. A file
 // that is a symbolic link is refused and named.
+//
+// `source` may be a shared memory that its target cuts at any time: the bytes go from it to the
+// file by the system, which fails a read past the memory's end rather than faulting, and a
+// source found cut then, or by `stillWhole`, leaves both old files and is SourceCut.
 ImageWriteResult WriteImageFile(ImageWritePart what, const std::string& managementPath,
                                 const std::string& dataPath, std::span<const std::uint8_t> source,
-                                ImageRecord& record, std::uint32_t recordBytes = kImageRecordSize);
+                                ImageRecord& record, std::uint32_t recordBytes = kImageRecordSize,
+                                const SourceStillWhole& stillWhole = {});
 
 }  // namespace service

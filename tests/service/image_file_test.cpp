@@ -1,6 +1,7 @@
 #include "service/image_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -623,6 +624,52 @@ TEST_F(ImageFileTest, AFullDiskLeavesBothOldFilesAsTheyWere) {
     EXPECT_EQ(ReadBytes(data), (Bytes{1, 2, 3, 4, 0x55, 0x55, 0x55, 0x55}));
     EXPECT_EQ(ReadBytes(Img("kept.bin")), Bytes(8, 0x55));
     EXPECT_EQ(DecodeImageRecord(ReadBytes(management)), record);
+}
+
+// The source is a memory its target may cut while it is written: bytes that cannot be read any
+// more, or a source found cut once the data are written, leave both old files and say nothing
+// (the caller names the memory).
+TEST_F(ImageFileTest, ASourceCutWhileItIsWrittenLeavesBothOldFiles) {
+    const std::string management = Img("pair.mng");
+    const std::string data = Img("pair.bin");
+    const ImageRecord oldRecord = NewRecord(0, 8);
+    WriteRecord(management, oldRecord);
+    WriteBytes(data, Bytes(8, 0x55));
+
+    // Two pages, the second no longer readable: the system fails the write.
+    const long page = ::sysconf(_SC_PAGESIZE);
+    void* mapped = ::mmap(nullptr, static_cast<std::size_t>(2 * page), PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    ASSERT_EQ(
+        ::mprotect(static_cast<char*>(mapped) + page, static_cast<std::size_t>(page), PROT_NONE),
+        0);
+    const std::span<const std::uint8_t> cutSource(static_cast<const std::uint8_t*>(mapped),
+                                                  static_cast<std::size_t>(2 * page));
+    struct Case {
+        const char* name;
+        std::span<const std::uint8_t> source;
+        bool stillWhole;
+    };
+    const Bytes memory = Sequence(4096, 1);
+    const Case cases[] = {
+        {"bytes past the cut", cutSource, true},
+        {"found cut afterwards", memory, false},
+    };
+    for (const Case& c : cases) {
+        ui_.shown.clear();
+        ImageRecord record = NewRecord(0, static_cast<std::uint32_t>(c.source.size()));
+        ui_.answers = {true};
+        EXPECT_EQ(WriteImageFile(ImageWritePart::DataAndRecord, management, data, c.source, record,
+                                 kImageRecordSize, [&c] { return c.stillWhole; }),
+                  ImageWriteResult::SourceCut)
+            << c.name;
+        EXPECT_TRUE(Shown().empty()) << c.name;
+        EXPECT_EQ(ReadBytes(data), Bytes(8, 0x55)) << c.name;
+        EXPECT_EQ(DecodeImageRecord(ReadBytes(management)), oldRecord) << c.name;
+        EXPECT_EQ(ImgEntries(), 2) << c.name;  // no temporary file is left behind
+    }
+    ::munmap(mapped, static_cast<std::size_t>(2 * page));
 }
 
 TEST_F(ImageFileTest, AFileOfThePairThatIsASymbolicLinkIsRefusedByName) {

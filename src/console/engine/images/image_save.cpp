@@ -40,25 +40,12 @@ std::string RangeOutsideMemory(std::uint32_t memorySize, std::uint32_t relativeA
         memorySize, relativeAddress, rangeSize);
 }
 
-// The bytes of the record's range, copied out of the memory, at their offset in a buffer as long
-// as the range's end (the bytes before the range are never touched). A target may shrink the
-// memory at any time: a range beyond the object's present end, or one cut while it was copied,
-// is refused as a range beyond the memory, and no file gets bytes that were never in it.
-std::unique_ptr<std::uint8_t[]> CopyRange(const MemoryRef& source,
-                                          const service::ImageRecord& record) {
-    const std::uint64_t end = std::uint64_t{record.RelativeAddress} + record.RangeSize;
-    const platform::MemoryWatch watch(source.View);
-    std::unique_ptr<std::uint8_t[]> copy;
-    if (watch.Usable(source.View, source.Size) >= end) {
-        copy = std::make_unique_for_overwrite<std::uint8_t[]>(end);
-        std::memcpy(copy.get() + record.RelativeAddress, source.View + record.RelativeAddress,
-                    record.RangeSize);
-        if (!watch.Cut()) return copy;
-    }
+// A target may shrink its memory at any time: a range beyond the object's present end is refused
+// as a range beyond the memory.
+void ShowRangeBeyondMemory(const MemoryRef& source, const service::ImageRecord& record) {
     const platform::MemoryWatch now(source.View);
     Show(RangeOutsideMemory(static_cast<std::uint32_t>(now.Usable(source.View, source.Size)),
                             record.RelativeAddress, record.RangeSize));
-    return nullptr;
 }
 
 std::string UnknownMemory(const std::string& name) {
@@ -230,13 +217,25 @@ ImageSaveResult SaveImage(const CSharedMem_Table& table, const CVQM_PROG_INIFile
         record->PositionKind != service::kImageOffsetZero && !record->DataFileName.empty()
             ? ImagePath(folder, record->DataFileName)
             : ImagePath(folder, names.DataName);
-    const std::unique_ptr<std::uint8_t[]> bytes = CopyRange(source, *record);
-    if (!bytes) return ImageSaveResult::NotSaved;
-    const std::span<const std::uint8_t> range(
-        bytes.get(), std::uint64_t{record->RelativeAddress} + record->RangeSize);
-    // The writer reports every refusal and failure itself.
-    const service::ImageWriteResult written = service::WriteImageFile(
-        service::ImageWritePart::DataAndRecord, managementPath, dataPath, range, *record);
+    // The range goes from the memory to the file without a copy in between; a range cut while
+    // it is written is refused as one beyond the memory, and no old file is replaced by bytes
+    // that were never in it.
+    const std::uint64_t end = std::uint64_t{record->RelativeAddress} + record->RangeSize;
+    const platform::MemoryWatch watch(source.View);
+    if (watch.Usable(source.View, source.Size) < end) {
+        ShowRangeBeyondMemory(source, *record);
+        return ImageSaveResult::NotSaved;
+    }
+    const auto stillWhole = [&watch, &source, end] {
+        return !watch.Cut() &&
+               platform::MemoryWatch(source.View).Usable(source.View, source.Size) >= end;
+    };
+    // The writer reports every other refusal and failure itself.
+    const service::ImageWriteResult written =
+        service::WriteImageFile(service::ImageWritePart::DataAndRecord, managementPath, dataPath,
+                                std::span<const std::uint8_t>(source.View, end), *record,
+                                service::kImageRecordSize, stillWhole);
+    if (written == service::ImageWriteResult::SourceCut) ShowRangeBeyondMemory(source, *record);
     return written == service::ImageWriteResult::Written ? ImageSaveResult::Saved
                                                          : ImageSaveResult::NotSaved;
 }
