@@ -202,6 +202,25 @@ TEST_F(MonitorWindowTest, AChangedValueRepaintsItsOwnCellOnly) {
     EXPECT_EQ(recorder.painted, (std::set<QObject*>{ValueEdit(0)}));
 }
 
+// The value cells are stacked above the rest for a quicker repaint; the tab still walks the
+// cells in the order of the grid: label, value, next label.
+TEST_F(MonitorWindowTest, TabWalksTheCellsInTheOrderOfTheGrid) {
+    Start({"INITIAL_SEL_INDEX_001=1"});
+    CZORVEKDlg& window = Window();
+    const auto next = [&window](int id) {
+        QWidget* widget = window.Item(id)->nextInFocusChain();
+        while (widget != nullptr && (widget->focusPolicy() & Qt::TabFocus) == 0) {
+            widget = widget->nextInFocusChain();
+        }
+        return widget;
+    };
+    for (const int cell : {0, 1, 7, 23}) {
+        SCOPED_TRACE(cell);
+        EXPECT_EQ(next(id::kFirstLabelCell + cell), window.Item(id::kFirstValueCell + cell));
+        EXPECT_EQ(next(id::kFirstValueCell + cell), window.Item(id::kFirstLabelCell + cell + 1));
+    }
+}
+
 TEST_F(MonitorWindowTest, TypedValuesAndBitClicksReachTheTarget) {
     Start({"INITIAL_SEL_INDEX_001=1"});
     CZORVEKDlg& window = Window();
