@@ -1,7 +1,5 @@
 #include "console/engine/images/image_save.h"
 
-#include <cstring>
-#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
