@@ -87,8 +87,8 @@ class CellEdit final : public QLineEdit {
         const QStyle* style = nullptr;
         QMargins margins;
         qreal ratio = 0;
-        unsigned flags =
-            0;  // enabled, active window, focus, mouse over, read only, frame, right to left
+        // Enabled, active window, focus, mouse over, read only, frame, right to left.
+        unsigned flags = 0;
         bool operator==(const PanelInputs&) const = default;
     };
     PanelInputs CurrentPanelInputs() const;
