@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "monitor_fixture.h"
+#include "platform/cp932.h"
 
 namespace console::monitor {
 namespace {
@@ -136,6 +138,29 @@ TEST(PageFile, LongLinesGoOnAsFurtherLinesAndAMissingFileReadsNothing) {
     MonitorRowTable untouched;
     EXPECT_FALSE(ReadDefinitionPage(files / "missing.csv", untouched));
     EXPECT_EQ(untouched.Count(), 0);
+}
+
+// The pages shipped with a new installation and the demo lay out as written: every data row
+// has its name, so no "separator" or "space" line lacks the comma that makes it a blank cell.
+TEST(PageFile, ShippedPagesHaveNoStrayRows) {
+    const std::filesystem::path source = ZORVEK_SOURCE_DIR;
+    int pages = 0;
+    for (const auto& folder :
+         {source / "installation/root/sys", source / "demo/root/site/DEMO/set"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.path().extension() != ".csv") continue;
+            ++pages;
+            MonitorRowTable table;
+            ASSERT_TRUE(ReadDefinitionPage(platform::cp932::FromUtf8(entry.path().string()), table))
+                << entry.path();
+            for (int r = 0; r < table.Count(); ++r) {
+                const MonitorRow& row = table.Rows[r];
+                EXPECT_TRUE(row.IsBlank() || !row.Name.empty())
+                    << entry.path() << " row " << r << " at offset " << row.Offset;
+            }
+        }
+    }
+    EXPECT_GT(pages, 0);
 }
 
 }  // namespace
