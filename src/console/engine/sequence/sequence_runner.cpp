@@ -283,7 +283,7 @@ bool SequenceRunner::TestPendingWait() {
     if (statement.Type != service::kStatementWait && statement.Type != service::kStatementWaitAnd)
         return true;
     state_.CurrentIndex = waitIndex;
-    const int result = CompareStatementValue(statement);
+    const int result = CompareStatementValue(statement, memory_);
     if (result >= 0) state_.CurrentIndex = waitIndex + 1;
     if (result == 0) return true;
     if (state_.BlockRunning == 0) state_.Stepping = 1;
@@ -301,7 +301,9 @@ void SequenceRunner::SleepTimerTick() {
 void SequenceRunner::LoopTimerTick() {
     // The wait group belongs to the block while it runs; afterwards a pending
     // wait is a top-level one, which the step timer tests.
+    inBlockTick_ = true;
     RunLoopQueue(state_.BlockRunning != 0 && state_.Waiting != 0 ? 2 : 1);
+    inBlockTick_ = false;
     if (state_.Waiting != 0) return;
     state_.BlockRunning = 0;
     host_.EnableButton(RunButton::Start, true);
@@ -424,10 +426,10 @@ void SequenceRunner::ReportTestEvent(int kind, const std::string& text) {
     const int line = state_.CurrentIndex + 1;
     switch (kind) {
         case 0:
-            host_.ShowMessage(text, kMessageBlue, kWhite);
+            ShowMessageLine(text, kMessageBlue, kWhite, false);
             break;
         case 1:
-            host_.ShowMessage(text, kWhite, kRed);
+            ShowMessageLine(text, kWhite, kRed, true);
             if (IsStatement(state_.ExpandedItemNode))
                 log_.Write(line, kLabelTestItem, "->" + NodeTextForLog(state_.ExpandedItemNode));
             log_.Write(line, kLabelSequenceLine, "     " + NodeTextForLog(state_.CurrentIndex));
@@ -452,9 +454,25 @@ void SequenceRunner::ReportTestEvent(int kind, const std::string& text) {
     }
 }
 
+// A block's tick shows its own error unless the main run's error is on the
+// line, and clears only an error of its own: a failed check stays readable
+// while the block writes on.
+void SequenceRunner::ShowMessageLine(const std::string& text, ColorRef textColour,
+                                     ColorRef background, bool error) {
+    if (!inBlockTick_) {
+        messageOwner_ = error ? MessageOwner::MainError : MessageOwner::Main;
+    } else if (messageOwner_ == MessageOwner::MainError ||
+               (text.empty() && messageOwner_ != MessageOwner::Block)) {
+        return;
+    } else {
+        messageOwner_ = text.empty() ? MessageOwner::Main : MessageOwner::Block;
+    }
+    host_.ShowMessage(text, textColour, background);
+}
+
 // A file that cannot be read belongs to no statement: the message and one log line.
 void SequenceRunner::ReportLoadError(const std::string& text) {
-    host_.ShowMessage(text, kWhite, kRed);
+    ShowMessageLine(text, kWhite, kRed, true);
     log_.Write(state_.CurrentIndex + 1, kLabelErrorText, "            " + text);
 }
 

@@ -58,7 +58,9 @@ struct RunState {
     int AutoExecution = 0;  // check box 1625 "自動実行"
 };
 
-// The runner's own current memory (apart from the main window's).
+// The runner's own current memory (apart from the main window's). A
+// for...endfor block keeps one of its own as well: a copy of the runner's
+// taken at for, which only the block's own def, bendian and lendian change.
 struct RunnerMemory {
     std::uint8_t* RunnerBase = nullptr;
     std::uint32_t RunnerSize = 0;  // 0 until a memory is chosen: every access fails until then
@@ -150,12 +152,13 @@ class SequenceRunner {
     void RunLoopQueue(int mode);
     void EvaluateWaitGroup();
 
-    // Memory access with its reports.
-    void ExecuteSet(const service::SeqStatement& statement);
-    int CompareStatementValue(const service::SeqStatement& statement);
+    // Memory access with its reports, on the main run's memory or the block's.
+    int SelectMemory(RunnerMemory& memory, int mode, const std::string& name);
+    void ExecuteSet(const service::SeqStatement& statement, const RunnerMemory& memory);
+    int CompareStatementValue(const service::SeqStatement& statement, const RunnerMemory& memory);
     void ReportAccessFailure(AccessResult result);
     void SetByteOrder(bool bigEndian);
-    std::span<std::uint8_t> RunnerSpan() const;
+    static std::span<std::uint8_t> RunnerSpan(const RunnerMemory& memory);
     void ShowMemoryTexts();
 
     // Stopping and going on.
@@ -176,6 +179,8 @@ class SequenceRunner {
 
     // Reports.
     void ReportTestEvent(int kind, const std::string& text);
+    void ShowMessageLine(const std::string& text, ColorRef textColour, ColorRef background,
+                         bool error);
     void ReportLoadError(const std::string& text);
     std::string NodeTextForLog(int index) const;
     bool IsStatement(int index) const { return index >= 0 && index < StatementCount(); }
@@ -194,6 +199,14 @@ class SequenceRunner {
     PendingAction pending_ = PendingAction::None;
     RunState state_;
     RunnerMemory memory_;
+    RunnerMemory blockMemory_;  // what the queued statements of the block act on
+
+    // Who put the message line's text there. The block's ticks run beside the
+    // main run: they take back their own error, but never clear a message of
+    // the main run nor cover its error.
+    enum class MessageOwner { Main, MainError, Block };
+    MessageOwner messageOwner_ = MessageOwner::Main;
+    bool inBlockTick_ = false;  // a loop-timer tick is applying or evaluating the block
 };
 
 }  // namespace console::sequence

@@ -123,7 +123,7 @@ void SequenceRunner::Dispatch(const SeqStatement& statement) {
             if (state_.InBlock != 0)
                 EnqueueStatement(index);
             else
-                ExecuteSet(statement);
+                ExecuteSet(statement, memory_);
             break;
         case service::kStatementDef:
             if (PassOverOnStatus()) break;
@@ -151,6 +151,7 @@ void SequenceRunner::Dispatch(const SeqStatement& statement) {
             ClearLeftoverStatus();
             state_.InBlock = 1;
             state_.BlockQueue.clear();
+            blockMemory_ = memory_;
             break;
         case service::kStatementEndFor:
             ClearLeftoverStatus();
@@ -186,7 +187,7 @@ void SequenceRunner::Dispatch(const SeqStatement& statement) {
             break;
         case service::kStatementIf:
             if (PassOverOnStatus()) break;
-            if (CompareStatementValue(statement) == 1) JumpToLabel(statement, true);
+            if (CompareStatementValue(statement, memory_) == 1) JumpToLabel(statement, true);
             break;
         case service::kStatementCheck:
             ExecuteCheck(statement);
@@ -275,7 +276,7 @@ void SequenceRunner::ExecuteEndFor() {
 
 void SequenceRunner::ExecuteCheck(const SeqStatement& statement) {
     if (state_.SequenceStatus == 0) {
-        if (CompareStatementValue(statement) == 0)
+        if (CompareStatementValue(statement, memory_) == 0)
             ReportStatementError("check文：判定不一致のため以降のcheck文はスキップ");
         return;
     }
@@ -347,7 +348,7 @@ void SequenceRunner::ExecuteImageSet(const SeqStatement& statement) {
     }
     // The data land from the relative address up to the end of the memory at most.
     const std::span<std::uint8_t> destination =
-        RunnerSpan().first(usable).subspan(record.RelativeAddress);
+        RunnerSpan(memory_).first(usable).subspan(record.RelativeAddress);
     const service::ImageReadResult read = service::ReadImageFile(
         true, dataPath, destination, record.BytePosition, record, record.RangeSize);
     if (watch.Cut()) {
@@ -451,6 +452,7 @@ bool SequenceRunner::QueueHasWait() const {
 }
 
 // Mode 1 applies the queued set, def, bendian and lendian; mode 2 evaluates the waits.
+// Both act on the block's own memory and byte order, never on the main run's.
 void SequenceRunner::RunLoopQueue(int mode) {
     if (mode == 2) {
         EvaluateWaitGroup();
@@ -460,14 +462,15 @@ void SequenceRunner::RunLoopQueue(int mode) {
         const SeqStatement& statement = statements_[static_cast<std::size_t>(index)];
         switch (statement.Type) {
             case service::kStatementSet:
-                ExecuteSet(statement);
+                ExecuteSet(statement, blockMemory_);
                 break;
             case service::kStatementDef:
-                ExecuteDef(2, statement.Name);
+                SelectMemory(blockMemory_, 2, statement.Name);
                 break;
             case service::kStatementBigEndian:
             case service::kStatementLittleEndian:
-                SetByteOrder(statement.Type == service::kStatementBigEndian);
+                blockMemory_.RunnerBigEndian =
+                    statement.Type == service::kStatementBigEndian ? 1 : 0;
                 break;
             default:
                 break;
@@ -485,7 +488,7 @@ void SequenceRunner::EvaluateWaitGroup() {
     for (int index : state_.BlockQueue) {
         const SeqStatement& statement = statements_[static_cast<std::size_t>(index)];
         if (!IsWaitKind(statement.Type)) continue;
-        const int result = CompareStatementValue(statement);
+        const int result = CompareStatementValue(statement, blockMemory_);
         if (result == 1) someTrue = true;
         if (result == 0) someFalse = true;
         if (result >= 0 && statement.Type == service::kStatementWaitAnd) andGroup = true;
@@ -500,9 +503,9 @@ void SequenceRunner::EvaluateWaitGroup() {
 
 // ---- memory access ----------------------------------------------------------------
 
-std::span<std::uint8_t> SequenceRunner::RunnerSpan() const {
-    if (memory_.RunnerBase == nullptr) return {};
-    return {memory_.RunnerBase, memory_.RunnerSize};
+std::span<std::uint8_t> SequenceRunner::RunnerSpan(const RunnerMemory& memory) {
+    if (memory.RunnerBase == nullptr) return {};
+    return {memory.RunnerBase, memory.RunnerSize};
 }
 
 void SequenceRunner::ShowMemoryTexts() {
@@ -516,29 +519,35 @@ void SequenceRunner::SetByteOrder(bool bigEndian) {
 }
 
 int SequenceRunner::ExecuteDef(int mode, const std::string& name) {
+    const int result = SelectMemory(memory_, mode, name);
+    ShowMemoryTexts();
+    return result;
+}
+
+// Points `memory` at the memory that `name` names: mode 1 a list label, mode
+// 2 a def name. -1 when there is none (reported; `memory` stays as it was).
+int SequenceRunner::SelectMemory(RunnerMemory& memory, int mode, const std::string& name) {
     std::string key = name.substr(0, name.find(','));
     // A list label starts with its number in brackets, "【001】": 7 bytes.
     if (mode == 1) key = key.size() > 7 ? key.substr(7) : std::string();
     const MemoryMatch match = memories_.Find(key);
     if (!match.Found()) {
         ReportStatementError("def文：共有メモリが未定義です。定義を見直して下さい。");
-        ShowMemoryTexts();
         return -1;
     }
-    memory_.RunnerBase = match.View;
-    memory_.RunnerSize = match.Size;
+    memory.RunnerBase = match.View;
+    memory.RunnerSize = match.Size;
     const std::string defName = mode == 1 ? match.OtherName : key;
     const std::string label = memories_.NumberedNameByDefName(defName);
-    if (!label.empty()) memory_.Label = label;
-    memory_.DefName = defName;
-    ShowMemoryTexts();
+    if (!label.empty()) memory.Label = label;
+    memory.DefName = defName;
     return 0;
 }
 
-void SequenceRunner::ExecuteSet(const SeqStatement& statement) {
+void SequenceRunner::ExecuteSet(const SeqStatement& statement, const RunnerMemory& memory) {
     const AccessResult result = WriteTypedValue(
-        RunnerSpan(), static_cast<std::uint32_t>(statement.B), statement.A,
-        memory_.RunnerBigEndian != 0, static_cast<std::uint32_t>(statement.C), statement.TextValue);
+        RunnerSpan(memory), static_cast<std::uint32_t>(statement.B), statement.A,
+        memory.RunnerBigEndian != 0, static_cast<std::uint32_t>(statement.C), statement.TextValue);
     if (result == AccessResult::Done)
         ReportTestEvent(0, "");
     else
@@ -546,11 +555,12 @@ void SequenceRunner::ExecuteSet(const SeqStatement& statement) {
 }
 
 // 1 equal, 0 different, -1 not readable (reported, status 1).
-int SequenceRunner::CompareStatementValue(const SeqStatement& statement) {
+int SequenceRunner::CompareStatementValue(const SeqStatement& statement,
+                                          const RunnerMemory& memory) {
     AccessResult failure = AccessResult::Done;
     const int result =
-        CompareTypedValue(RunnerSpan(), static_cast<std::uint32_t>(statement.B), statement.A,
-                          memory_.RunnerBigEndian != 0, static_cast<std::uint32_t>(statement.C),
+        CompareTypedValue(RunnerSpan(memory), static_cast<std::uint32_t>(statement.B), statement.A,
+                          memory.RunnerBigEndian != 0, static_cast<std::uint32_t>(statement.C),
                           statement.TextValue, &failure);
     if (result < 0) ReportAccessFailure(failure);
     return result;

@@ -83,6 +83,7 @@ class FakeHost : public SequenceHost {
     void EnsureNodeVisible(int) override {}
     void ShowMessage(const std::string& text, ColorRef textColour, ColorRef) override {
         message = text;
+        messageIsError = textColour == kWhite;
         if (!text.empty())
             Note(std::string(textColour == kWhite ? "msg[red] " : "msg[blue] ") + text);
     }
@@ -110,6 +111,7 @@ class FakeHost : public SequenceHost {
     std::map<int, bool> red, expanded;
     std::string message, progress, title, byteOrder, fileName;
     RunnerMemoryTexts memoryTexts;
+    bool messageIsError = false;
     bool enabledButtons[3] = {false, false, false};
     bool continuing = false;
 

@@ -3,7 +3,9 @@
 // A case folder holds (texts in UTF-8; the sequence files are stored as CP932):
 //   sequence.csv (and other .csv files)  the sequences the script loads
 //   memories.txt        the memories: "[DEFNAME display name]" and their bytes;
-//                       the first is the runner's memory when the run begins
+//                       each becomes a real shared memory of that size (with a
+//                       unique object name); the first is the runner's memory
+//                       when the run begins
 //   script.txt          what happens, one command a line (see RunCommand)
 //   expected.txt        the transcript: the site log lines as written, and
 //                       notes "-- hh:mm:ss.mmm ..." of messages, timers, states
@@ -18,12 +20,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "console/engine/images/defined_memories.h"
 #include "console/engine/sequence/sequence_runner.h"
+#include "console/engine/sequence/shared_memory_directory.h"
 #include "console/engine/site_log.h"
 #include "platform/clock.h"
 #include "platform/cp932.h"
@@ -75,8 +81,14 @@ void AppendBytes(const std::vector<std::string>& tokens, std::size_t first,
     }
 }
 
-std::vector<FakeMemories::Memory> ReadMemories(const fs::path& path) {
-    std::vector<FakeMemories::Memory> memories;
+// A memory of a case: its names and its bytes.
+struct CaseMemory {
+    std::string defName, displayName;
+    std::vector<std::uint8_t> bytes;
+};
+
+std::vector<CaseMemory> ReadMemories(const fs::path& path) {
+    std::vector<CaseMemory> memories;
     for (const std::string& line : ReadLines(path)) {
         if (line.empty() || line[0] == '#') continue;
         if (line[0] == '[') {
@@ -92,7 +104,7 @@ std::vector<FakeMemories::Memory> ReadMemories(const fs::path& path) {
     return memories;
 }
 
-std::string MemoriesText(const std::vector<FakeMemories::Memory>& memories) {
+std::string MemoriesText(const std::vector<CaseMemory>& memories) {
     std::string text;
     for (const auto& memory : memories) {
         text += "[" + platform::cp932::ToUtf8(memory.defName) + " " +
@@ -110,7 +122,15 @@ class GoldenRun {
     explicit GoldenRun(const fs::path& caseFolder) : case_(caseFolder) {
         for (const char* folder : {"seq", "img", "log"})
             fs::create_directory(site_.Path() / folder);
-        memories_.memories = ReadMemories(case_ / "memories.txt");
+        cases_ = ReadMemories(case_ / "memories.txt");
+        std::vector<console_test::MemoryDefinition> definitions;
+        for (const CaseMemory& memory : cases_) {
+            definitions.push_back({memory.displayName, memory.defName,
+                                   static_cast<std::uint32_t>(memory.bytes.size())});
+        }
+        memories_.emplace(definitions);
+        for (std::size_t i = 0; i < cases_.size(); ++i)
+            std::ranges::copy(cases_[i].bytes, memories_->View(static_cast<int>(i)));
         platform::SetClockForTesting([this] {
             platform::LocalDateTime t;
             t.year = 2024, t.month = 4, t.day = 1;
@@ -141,9 +161,10 @@ class GoldenRun {
         }
         TranscriptLog log(site_ / "log/zorvek_log.txt",
                           [this](const std::string& line) { transcript_.push_back(line); });
-        SequenceRunner runner(host_, log, memories_, settings);
+        const SharedMemoryDirectory directory(memories_->table);
+        SequenceRunner runner(host_, log, directory, settings);
         runner.SetInitialMemory(nullptr, 0);
-        if (!memories_.memories.empty()) runner.ExecuteDef(1, memories_.Label(0));
+        if (!cases_.empty()) runner.ExecuteDef(1, memories_->Label(0));
         for (const std::string& line : script) {
             const std::vector<std::string> words = Words(line);
             if (!words.empty() && words[0][0] != '#') RunCommand(runner, words);
@@ -162,12 +183,23 @@ class GoldenRun {
         }
         return lines;
     }
-    const std::vector<FakeMemories::Memory>& Memories() const { return memories_.memories; }
+    // The memories as they are now.
+    std::vector<CaseMemory> Memories() const {
+        std::vector<CaseMemory> memories = cases_;
+        for (std::size_t i = 0; i < memories.size(); ++i) {
+            const std::span<std::uint8_t> bytes = Bytes(static_cast<int>(i));
+            memories[i].bytes.assign(bytes.begin(), bytes.end());
+        }
+        return memories;
+    }
 
   private:
-    FakeMemories::Memory& MemoryNamed(const std::string& defName) {
-        for (auto& memory : memories_.memories) {
-            if (memory.defName == defName) return memory;
+    std::span<std::uint8_t> Bytes(int record) const {
+        return {memories_->View(record), memories_->Size(record)};
+    }
+    std::span<std::uint8_t> MemoryNamed(const std::string& defName) {
+        for (std::size_t i = 0; i < cases_.size(); ++i) {
+            if (cases_[i].defName == defName) return Bytes(static_cast<int>(i));
         }
         throw std::runtime_error("no memory " + defName);
     }
@@ -201,14 +233,15 @@ class GoldenRun {
         } else if (command == "poke") {
             std::vector<std::uint8_t> bytes;
             AppendBytes(w, 3, bytes);
-            auto& memory = MemoryNamed(w[1]).bytes;
-            std::copy(bytes.begin(), bytes.end(), memory.begin() + std::stol(w[2], nullptr, 0));
+            const std::span<std::uint8_t> memory =
+                MemoryNamed(w[1]).subspan(std::stoul(w[2], nullptr, 0));
+            if (bytes.size() > memory.size()) throw std::runtime_error("poke past the end");
+            std::ranges::copy(bytes, memory.begin());
         } else if (command == "dump") {
-            const auto& memory = MemoryNamed(w[1]).bytes;
+            const std::span<std::uint8_t> memory =
+                MemoryNamed(w[1]).subspan(std::stoul(w[2], nullptr, 0), std::stoul(w[3]));
             std::string text = "dump " + w[1] + " " + w[2] + ":";
-            const std::size_t from = std::stoul(w[2], nullptr, 0);
-            for (std::size_t i = 0; i < std::stoul(w[3]); ++i)
-                text += platform::Format(" %02X", memory.at(from + i));
+            for (std::uint8_t byte : memory) text += platform::Format(" %02X", byte);
             host_.Note(text);
         } else if (command == "file") {
             std::vector<std::uint8_t> bytes;
@@ -227,6 +260,14 @@ class GoldenRun {
             WriteImageRecord(w);
         } else if (command == "state") {
             host_.Note(StateText(runner));
+        } else if (command == "statics") {
+            host_.Note("statics memory=" + host_.memoryTexts.Label +
+                       " def=" + host_.memoryTexts.DefName + " order=" + host_.byteOrder);
+        } else if (command == "message") {
+            host_.Note("message " +
+                       (host_.message.empty()
+                            ? std::string("(empty)")
+                            : (host_.messageIsError ? "[red] " : "[blue] ") + host_.message));
         } else if (command != "autosleep" && command != "expand") {
             throw std::runtime_error("unknown command " + command);
         }
@@ -286,7 +327,8 @@ class GoldenRun {
     FakeTimers timers_;
     std::vector<std::string> transcript_;
     FakeHost host_{timers_, transcript_};
-    FakeMemories memories_;
+    std::vector<CaseMemory> cases_;
+    std::optional<console_test::DefinedMemories> memories_;
 };
 
 std::vector<std::string> CaseNames() {

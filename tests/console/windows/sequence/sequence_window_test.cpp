@@ -114,10 +114,10 @@ class SequenceWindowTest : public ::testing::Test {
         script_.pickName = name;
         Sequence().SendCommand(id::kLoad);
     }
-    // The runner's memory as another process sees it.
-    std::uint8_t* Peer(std::size_t index = 0) {
+    // A memory of the site as another process sees it.
+    std::uint8_t* Peer(std::size_t index = 0, std::uint32_t size = 256) {
         auto& peer = peers_.emplace_back(std::make_unique<platform::SharedMemory>());
-        EXPECT_EQ(peer->Open(fixture_.MemoryNames()[index], 256),
+        EXPECT_EQ(peer->Open(fixture_.MemoryNames()[index], size),
                   platform::SharedMemoryResult::Opened);
         return static_cast<std::uint8_t*>(peer->View());
     }
@@ -303,6 +303,45 @@ TEST_F(SequenceWindowTest, AWaitThatCannotBeReadStopsOnItsOwnLine) {
     ASSERT_EQ(log.size(), 4u);
     EXPECT_EQ(log[2], "ｼｰｹﾝｽﾌｧｲﾙ行:[0002]      " + LogText(1));
     EXPECT_EQ(log[3], "ｴﾗｰ内容    :[0002]             " + error);
+}
+
+// A block that names its own memory and byte order writes there on every
+// loop tick, while the main run keeps its memory, its byte order, the statics
+// that show them and the error of its failed check.
+TEST_F(SequenceWindowTest, ABlockWritesItsOwnMemoryBesideTheMainRun) {
+    WriteSequence("block.csv",
+                  {"item,1,0,0,ブロック", "for", "def,def_MEM_B,ブロックの先", "lendian",
+                   "set,0,W,0x1234,", "endfor", "check,0,B,1,合わない", "set,2,W,0x1234,"});
+    Main().SendCommand(main_id::kSequence);
+    Load("block.csv");
+    Sequence().SendCommand(id::kStart);
+    for (int tick = 0; tick < 6; ++tick) Sequence().OnTimer(kStepTimer);
+    ASSERT_EQ(Sequence().Runner().State().BlockRunning, 1);
+    Sequence().OnTimer(kLoopTimer);
+    ASSERT_TRUE(RunUntilHeld());  // the failing check
+    const std::string error = "check文：判定不一致のため以降のcheck文はスキップ";
+    std::uint8_t* main = Peer(0);
+    std::uint8_t* block = Peer(1, 64);
+    block[0] = block[1] = 0;
+    Sequence().OnTimer(kLoopTimer);
+    Sequence().OnTimer(kLoopTimer);
+    EXPECT_EQ(std::vector<std::uint8_t>(block, block + 4),
+              (std::vector<std::uint8_t>{0x34, 0x12, 0, 0}));
+    EXPECT_EQ(Message(), error);
+    EXPECT_EQ(MessageColours(), std::make_pair(kWhite, kRed));
+    EXPECT_EQ(Sequence().ItemText(id::kEndian), "Big");
+    EXPECT_EQ(Sequence().ItemText(id::kMemoryLabel), "【001】MEM_A");
+    EXPECT_EQ(Sequence().ItemText(id::kDefName), "def_MEM_A");
+
+    Sequence().SendCommand(id::kStart);
+    ASSERT_TRUE(RunUntilHeld());  // the end
+    EXPECT_EQ(std::vector<std::uint8_t>(main, main + 4),
+              (std::vector<std::uint8_t>{0, 0, 0x12, 0x34}));
+    EXPECT_EQ(std::vector<std::uint8_t>(block, block + 4),
+              (std::vector<std::uint8_t>{0x34, 0x12, 0, 0}));
+    const std::vector<std::string> log = SiteLog();
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[3], "ｴﾗｰ内容    :[0007]             " + error);
 }
 
 TEST_F(SequenceWindowTest, TheMainWindowHandsOverItsMemoryUntilAFileWasLoaded) {
