@@ -243,14 +243,19 @@ void DataDisplayModel::ShowPage(std::uint32_t pageStart) {
     // Until the next tick, too, the value to write is that of the byte now selected, not the one
     // the page before had selected.
     SavedValueText = ValueFieldText;
+    // The offset last named is now this page's start, which the field shows from the next tick
+    // on: "指定アドレス表示" must not go back to an offset typed before.
+    SavedAddressText = Hex8(PageStart);
     HighlightCell(0, 0);
     RefreshGrid();
 }
 
-// The offset the field shows as the command runs. Once the focus has left the field, a tick puts
-// the page's start there: an offset typed before that is no longer shown and is not gone to.
+// Once the focus has left the field, a tick may put the page's start there before the click
+// arrives: the offset is then the one the field held when the focus left it.
 void DataDisplayModel::GoToAddress() {
-    if (auto page = PageAt(AddressText, SourceSize)) ShowPage(*page);
+    if (auto page = PageAt(EditingAddress ? AddressText : SavedAddressText, SourceSize)) {
+        ShowPage(*page);
+    }
 }
 
 void DataDisplayModel::PageBack() { ShowPage(PageBefore(AddressText, SourceSize)); }

@@ -109,9 +109,11 @@ class DataDisplayModel {
     // the page shown before.
     void OpenedRefresh(const std::string& targetChoice);
 
-    // Paging commands on the offset the address field shows (PageAt, PageBefore, PageAfter): the
-    // page moves, its first byte is selected, and until something is typed into the value field
-    // that byte's own value is what "指定データ設定" writes.
+    // Paging commands (PageAt, PageBefore, PageAfter) on the offset in the address field; that
+    // of "指定アドレス表示" is, once the focus has left the field, the one typed there or the page
+    // start a command moved to last. The page moves, its first byte is selected, and until
+    // something is typed into the value field that byte's own value is what "指定データ設定"
+    // writes.
     void GoToAddress();
     void PageBack();
     void PageForward();

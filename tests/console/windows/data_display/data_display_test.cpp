@@ -239,6 +239,21 @@ TEST_F(DataDisplayTest, TheFieldThePageAndTheWrittenByteAgreeFromOneCommandToThe
     EXPECT_EQ(Cell(1, 1), "AA");
 }
 
+// The focus leaves the field as the mouse button goes down on "指定アドレス表示"; a tick before it
+// comes up puts the page's start into the field, and the typed offset is still the one shown.
+TEST_F(DataDisplayTest, ATickWhileTheButtonIsHeldKeepsTheTypedOffset) {
+    ASSERT_TRUE(Open(kBig, 0x200));
+    Activate();
+    TypeInto(id::kAddress, "0xF00");
+    QWidget* button = window->Item(id::kShowAddress);
+    QTest::mousePress(button, Qt::LeftButton);
+    window->OnTimer(kTick);
+    EXPECT_EQ(window->ItemText(id::kAddress), "0x00000200");
+    QTest::mouseRelease(button, Qt::LeftButton);
+    EXPECT_EQ(window->ItemText(id::kSelectedOffset), "0x00000F00  ( 3840 )");
+    EXPECT_EQ(Cell(1, 1), Hex(memories.View(kBig)[0xF00]));
+}
+
 TEST_F(DataDisplayTest, ADoubleClickedByteIsSelectedOnTheNextTickAndATypedValueIsWrittenIntoIt) {
     ASSERT_TRUE(Open(kSource, 0x100));
     LeaveAddressField();
