@@ -57,27 +57,27 @@ std::string SourceOffsetRefusal(std::uint32_t sourceOffset, std::uint32_t source
 
 }  // namespace
 
-std::uint32_t ClampPageStart(std::uint64_t pageStart, std::uint32_t size) {
-    const std::uint32_t last = size > kDisplayPageSize ? size - kDisplayPageSize : 0;
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(pageStart, last));
+std::uint32_t LastPageStart(std::uint32_t size) {
+    return size > kDisplayPageSize ? size - kDisplayPageSize : 0;
 }
 
 std::optional<std::uint32_t> PageAt(const std::string& typedOffset, std::uint32_t size) {
     const std::uint64_t offset = ReadOffset(typedOffset);
     if (offset >= size) return std::nullopt;
-    return ClampPageStart(offset, size);
+    return static_cast<std::uint32_t>(offset);
 }
 
-std::optional<std::uint32_t> PageBefore(const std::string& typedOffset, std::uint32_t size) {
+std::uint32_t PageBefore(const std::string& typedOffset, std::uint32_t size) {
     const std::uint64_t offset = ReadOffset(typedOffset);
-    if (offset >= size) return std::nullopt;
-    return ClampPageStart(offset >= kPageStep ? offset - kPageStep : 0, size);
+    const std::uint64_t page = offset >= kPageStep ? offset - kPageStep : 0;
+    // An offset typed far past the end would give a page with no byte of the memory on it.
+    return page < size ? static_cast<std::uint32_t>(page) : LastPageStart(size);
 }
 
-std::optional<std::uint32_t> PageAfter(const std::string& typedOffset, std::uint32_t size) {
+std::uint32_t PageAfter(const std::string& typedOffset, std::uint32_t size) {
     const std::uint64_t offset = ReadOffset(typedOffset);
-    if (offset >= size) return std::nullopt;
-    return ClampPageStart(offset + kPageStep, size);
+    if (offset + kPageStep + kDisplayPageSize > size) return LastPageStart(size);
+    return static_cast<std::uint32_t>(offset + kPageStep);
 }
 
 bool CanPageBack(std::uint32_t pageStart) { return pageStart > 0; }
@@ -121,7 +121,7 @@ bool DataDisplayModel::Open(const std::string& sourceName, std::uint8_t* base, s
     SourceSize = size;
     const MemoryRef memory = MemoryByLabel(MemoryTable, sourceName);
     if (memory.Defined()) SourceDefName = memory.DefName;
-    PageStart = ClampPageStart(pageStart, SourceSize);
+    PageStart = pageStart;
     HighlightCell(0, 0);
     SelectPageStart();
     return true;
@@ -240,23 +240,27 @@ void DataDisplayModel::ShowPage(std::uint32_t pageStart) {
     SelectPageStart();
     ValueShown = false;
     ShowSelection(true, false);
+    // Until the next tick, too, the value to write is that of the byte now selected, not the one
+    // the page before had selected.
+    SavedValueText = ValueFieldText;
+    // The offset last named is now this page's start, which the field shows from the next tick
+    // on: "指定アドレス表示" must not go back to an offset typed before.
+    SavedAddressText = Hex8(PageStart);
     HighlightCell(0, 0);
     RefreshGrid();
 }
 
+// Once the focus has left the field, a tick may put the page's start there before the click
+// arrives: the offset is then the one the field held when the focus left it.
 void DataDisplayModel::GoToAddress() {
     if (auto page = PageAt(EditingAddress ? AddressText : SavedAddressText, SourceSize)) {
         ShowPage(*page);
     }
 }
 
-void DataDisplayModel::PageBack() {
-    if (auto page = PageBefore(AddressText, SourceSize)) ShowPage(*page);
-}
+void DataDisplayModel::PageBack() { ShowPage(PageBefore(AddressText, SourceSize)); }
 
-void DataDisplayModel::PageForward() {
-    if (auto page = PageAfter(AddressText, SourceSize)) ShowPage(*page);
-}
+void DataDisplayModel::PageForward() { ShowPage(PageAfter(AddressText, SourceSize)); }
 
 std::string DataDisplayModel::SetSelectedByte() {
     const Checked<std::uint8_t> value =
@@ -291,7 +295,6 @@ bool DataDisplayModel::SelectSourceMemory(const std::string& label) {
     SourceDefName = memory.DefName;
     SourceSize = memory.Size;
     SourceBase = memory.View;
-    PageStart = ClampPageStart(PageStart, SourceSize);
     HighlightCell(0, 0);
     SelectPageStart();
     RefreshGrid();

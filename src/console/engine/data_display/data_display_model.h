@@ -5,8 +5,9 @@
 // target). The window moves the texts below into its controls and back, calls
 // one operation per handler and shows what it returns.
 //
-// Offsets are computed in 64 bits, the first shown byte always lies in
-// [0, max(0, size - 400)], and no byte at or beyond a memory's size is read or
+// Offsets are computed in 64 bits, a page starts wherever its command or
+// opener puts it (not only at multiples of 16, and its rows may run past the
+// end of the memory), and no byte at or beyond a memory's size is read or
 // written. A memory whose view is null is never shown. A target may shrink a
 // memory: its bytes beyond the object's present end show as those beyond its
 // size, and so do bytes read while a target cut it.
@@ -31,15 +32,17 @@ inline constexpr int kDataColumns = kGridColumns - 1;
 
 // ---- Paging -------------------------------------------------------------------
 
-// `pageStart` moved into [0, max(0, size - 400)].
-std::uint32_t ClampPageStart(std::uint64_t pageStart, std::uint32_t size);
-// The page start for an offset typed into the address field: "指定アドレス表示"
-// shows the page at it, "<<" the page 256 bytes before it, ">>" the page 256
-// bytes after it. None (the command does nothing) for an offset at or beyond
-// the size. Offsets are read as unsigned numbers with base 0.
+// The page that ends with the memory's last byte, or 0 when the memory fits on one page.
+std::uint32_t LastPageStart(std::uint32_t size);
+// The page start for an offset typed into the address field. "指定アドレス表示" shows the page
+// at the offset itself, and nothing (none) for an offset at or beyond the size. "<<" shows the
+// page 256 bytes before it, or at 0; ">>" the page 256 bytes after it, or the last page when
+// that page would run past the end. Both land inside the memory also for an offset typed at or
+// beyond its end: there, "<<" whose page would start past the end shows the last page too.
+// Offsets are read as unsigned numbers with base 0, in 64 bits, so no sum wraps around.
 std::optional<std::uint32_t> PageAt(const std::string& typedOffset, std::uint32_t size);
-std::optional<std::uint32_t> PageBefore(const std::string& typedOffset, std::uint32_t size);
-std::optional<std::uint32_t> PageAfter(const std::string& typedOffset, std::uint32_t size);
+std::uint32_t PageBefore(const std::string& typedOffset, std::uint32_t size);
+std::uint32_t PageAfter(const std::string& typedOffset, std::uint32_t size);
 bool CanPageBack(std::uint32_t pageStart);
 bool CanPageForward(std::uint32_t pageStart, std::uint32_t size);
 
@@ -106,7 +109,11 @@ class DataDisplayModel {
     // the page shown before.
     void OpenedRefresh(const std::string& targetChoice);
 
-    // Paging commands; each does nothing for an offset at or beyond the size.
+    // Paging commands (PageAt, PageBefore, PageAfter) on the offset in the address field; that
+    // of "指定アドレス表示" is, once the focus has left the field, the one typed there or the page
+    // start a command moved to last. The page moves, its first byte is selected, and until
+    // something is typed into the value field that byte's own value is what "指定データ設定"
+    // writes.
     void GoToAddress();
     void PageBack();
     void PageForward();
@@ -120,8 +127,8 @@ class DataDisplayModel {
     // and empty ones past the end of the memory, pick nothing.
     bool PickCell(int gridRow, int gridColumn);
 
-    // The source list chose `label`: false, and nothing changes, when that memory is not
-    // defined or not open.
+    // The source list chose `label`: the page start stays and its first byte is selected. False,
+    // and nothing changes, when that memory is not defined or not open.
     bool SelectSourceMemory(const std::string& label);
     // The target list chose `label`. A memory that is not open counts as one of size 0, to
     // which nothing is transferred.

@@ -26,7 +26,7 @@ using console_test::DefinedMemories;
 
 enum class Command { GoTo, Back, Forward };
 
-TEST(DataDisplayPaging, PagesStayInsideTheMemoryAndOffsetsBeyondItAreIgnored) {
+TEST(DataDisplayPaging, APageStartsWhereItsCommandPutsItAndNeverPastTheEndByAWrap) {
     struct Case {
         Command command;
         std::uint32_t size;
@@ -35,22 +35,31 @@ TEST(DataDisplayPaging, PagesStayInsideTheMemoryAndOffsetsBeyondItAreIgnored) {
     };
     const std::uint32_t kHuge = 0xFFFFFFFF;
     for (const Case& c : {
-             Case{Command::Forward, 1000, "0x1F0", 600},  // the last page, not 752
-             Case{Command::Forward, 1000, "0x100", 512},
-             Case{Command::Back, 1000, "100", 0},
-             Case{Command::Back, 1000, "0x300", 512},
-             Case{Command::Back, 1000, "900", 600},  // clamped to the last page
-             Case{Command::GoTo, 1000, "0x10", 16},  // need not be a multiple of 16
-             Case{Command::GoTo, 1000, "900", 600},
+             // 1000 bytes, not a multiple of the page: a page need not start at a multiple of
+             // 16, and its rows may run past the end.
+             Case{Command::GoTo, 1000, "0x10", 0x10},
+             Case{Command::GoTo, 1000, "999", 999},
              Case{Command::GoTo, 1000, "1000", std::nullopt},  // at the size
-             Case{Command::Back, 1000, "1000", std::nullopt},
-             Case{Command::Forward, 1000, "5000", std::nullopt},
              Case{Command::GoTo, 1000, "-1", std::nullopt},
-             Case{Command::Forward, 100, "0", 0},  // a memory smaller than a page
+             Case{Command::Back, 1000, "100", 0},
+             Case{Command::Back, 1000, "900", 644},
+             Case{Command::Back, 1000, "1200", 944},  // typed past the end, the page inside
+             Case{Command::Back, 1000, "5000", 600},  // 4744 holds no byte: the last page
+             Case{Command::Back, 1000, "-1", 600},
+             Case{Command::Forward, 1000, "0x100", 512},
+             Case{Command::Forward, 1000, "0x1F0", 600},  // the last page, not 752
+             Case{Command::Forward, 1000, "5000", 600},
+             // Smaller than a page: 100 - 400 does not wrap to a page near 4 GiB.
+             Case{Command::Forward, 100, "0", 0},
+             Case{Command::Back, 100, "0x300", 0},
              Case{Command::GoTo, 0, "0", std::nullopt},
-             // 64-bit arithmetic: no sum wraps around near 4 GiB.
+             Case{Command::Forward, 0, "0", 0},
+             // 64-bit arithmetic: no sum wraps and no typed offset is cut to 32 bits.
+             Case{Command::Forward, kHuge, "0xFFFFFD00", 0xFFFFFE00},
              Case{Command::Forward, kHuge, "0xFFFFFF00", kHuge - 400},
-             Case{Command::GoTo, kHuge, "0x1FFFFFFFF", std::nullopt},
+             Case{Command::Forward, kHuge, "0x100000010", kHuge - 400},
+             Case{Command::Back, kHuge, "0x1FFFFFFFF", kHuge - 400},
+             Case{Command::GoTo, kHuge, "0x100000010", std::nullopt},
          }) {
         std::optional<std::uint32_t> page;
         switch (c.command) {
@@ -69,8 +78,6 @@ TEST(DataDisplayPaging, PagesStayInsideTheMemoryAndOffsetsBeyondItAreIgnored) {
     EXPECT_FALSE(CanPageForward(0xFFFFFE70, 0xFFFFFFFF)) << "0xFFFFFE70 + 400 wraps in 32 bits";
     EXPECT_TRUE(CanPageForward(599, 1000));
     EXPECT_FALSE(CanPageForward(600, 1000));
-    EXPECT_EQ(ClampPageStart(5000, 1000), 600u);
-    EXPECT_EQ(ClampPageStart(5000, 300), 0u);
 }
 
 TEST(DataDisplayValue, TypedValuesAreReadStrictly) {
@@ -174,18 +181,38 @@ TEST_F(DataDisplayModelTest, PagingCommandsMoveThePageAndSelectItsFirstByte) {
     model.GoToAddress();
     EXPECT_EQ(model.PageStart, 0x270u);
     model.AddressFocus(true);
-    model.AddressText = "0x20";
+    model.AddressText = "0x3F8";
     model.GoToAddress();
-    EXPECT_EQ(model.PageStart, 0x20u);
-    EXPECT_EQ(model.Cells[1][1], ByteText(kLarge, 0x20));
+    EXPECT_EQ(model.PageStart, 0x3F8u) << "the typed offset, not the last full page";
+    EXPECT_EQ(model.SelectedOffset, 0x3F8u);
+    EXPECT_EQ(model.Cells[1][8], ByteText(kLarge, 0x3FF));
+    EXPECT_EQ(model.Cells[1][9], "");
+    // Before the next tick, the value to write is already the new byte's own.
+    EXPECT_EQ(model.SavedValueText, "0x" + ByteText(kLarge, 0x3F8));
+
+    // An opener's page start is taken as it is, too.
+    Open(kLarge, 0x3F0);
+    EXPECT_EQ(model.PageStart, 0x3F0u);
+    EXPECT_EQ(model.SelectedOffset, 0x3F0u);
 }
 
-TEST_F(DataDisplayModelTest, AnotherSourceKeepsThePageInsideItAndANullViewIsNeverShown) {
+// Following a smaller memory keeps the page start, past its end: every cell is empty, and "<<"
+// leads back into the memory.
+TEST_F(DataDisplayModelTest, AnotherSourceKeepsThePageStartAndANullViewIsNeverShown) {
     Open(kLarge, 0x270);
     ASSERT_TRUE(model.SelectSourceMemory(memories.Label(kMedium)));
-    EXPECT_EQ(model.PageStart, 0u) << "0x100 - 400 < 0";
+    EXPECT_EQ(model.PageStart, 0x270u);
     EXPECT_EQ(model.SourceDefName, "medium");
-    EXPECT_EQ(model.SelectedOffset, 0u);
+    model.Tick();
+    for (int row = 1; row < kGridRows; ++row) {
+        for (int column = 1; column < kGridColumns; ++column) {
+            EXPECT_EQ(model.Cells[row][column], "") << row << "," << column;
+        }
+    }
+    EXPECT_TRUE(CanPageBack(model.PageStart));
+    model.PageBack();
+    EXPECT_EQ(model.PageStart, 0u) << "0x170 is past the end too: the last page, 0";
+    EXPECT_EQ(model.Cells[1][1], ByteText(kMedium, 0));
 
     memories.LoseView(kLarge);
     EXPECT_FALSE(model.SelectSourceMemory(memories.Label(kLarge)));

@@ -57,7 +57,35 @@ class DataDisplayTest : public ::testing::Test, public WindowFixture {
         Type(field, text);
         window->SendCommand(field, ui::Notification::KillFocus);
     }
+    // As a user: the window active, a click into a field and typing, a click on a button.
+    void Activate() {
+        QApplication::setActiveWindow(window.get());
+        window->activateWindow();
+    }
+    void Click(int control) { QTest::mouseClick(window->Item(control), Qt::LeftButton); }
+    void TypeInto(int field, const std::string& text) {
+        Click(field);
+        QTest::keyClick(window->Item(field), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(window->Item(field), QString::fromStdString(text));
+    }
     std::string Cell(int row, int column) { return window->Grid().GetTextMatrix(row, column); }
+    // The page of the 4 KiB memory from `page` on, its rows past the end empty, and its first byte
+    // selected.
+    void ExpectPageOfBig(std::uint32_t page) {
+        const std::string bytes = memories.Bytes(kBig);
+        for (int row = 1; row < console::kGridRows; ++row) {
+            for (int column = 1; column < console::kGridColumns; ++column) {
+                const std::size_t offset =
+                    page + static_cast<std::size_t>((row - 1) * 16 + column - 1);
+                const std::string expected =
+                    offset < bytes.size() ? Hex(static_cast<std::uint8_t>(bytes[offset])) : "";
+                ASSERT_EQ(Cell(row, column), expected) << row << "," << column;
+            }
+        }
+        EXPECT_EQ(window->ItemText(id::kSelectedOffset),
+                  platform::Format("0x%08X  ( %u )", page, page));
+        EXPECT_EQ(RedCell(), (std::pair{1, 1}));
+    }
     void DoubleClick(int row, int column) {
         ui::GridControl& grid = window->Grid();
         QTest::mouseDClick(&grid, Qt::LeftButton, {}, grid.CellRect(row, column).center());
@@ -113,44 +141,118 @@ TEST_F(DataDisplayTest, NeverOpensOnAMemoryWithoutAView) {
     EXPECT_FALSE(window->IsTimerRunning(kTick));
 }
 
+// ---- Paging to a typed offset, as a user does it --------------------------------------------
+
 struct PagingCase {
     const char* name;
     const char* typed;
     int button;
-    std::uint32_t expectedPage;
+    std::uint32_t page;
 };
 
 void PrintTo(const PagingCase& c, std::ostream* out) { *out << c.name; }
 
 class DataDisplayPagingTest : public DataDisplayTest,
-                              public ::testing::WithParamInterface<PagingCase> {};
+                              public ::testing::WithParamInterface<PagingCase> {
+  protected:
+    static constexpr std::uint32_t kOpenedAt = 0x200;
+    static constexpr std::uint32_t kBigSize = 4096;
+};
 
-// The 1000-byte memory opened at 0x100; the offset typed into the address field.
-TEST_P(DataDisplayPagingTest, ShowsThePageTheTypedOffsetAndTheButtonGive) {
+// The 4 KiB memory, not a multiple of the 400-byte page, opened at 0x200. The user types an offset
+// into the address field and clicks a command; then types a value into 値 and clicks
+// "指定データ設定".
+TEST_P(DataDisplayPagingTest, TheTypedOffsetThePageTheFieldsAndTheWrittenByteAgree) {
     const PagingCase& c = GetParam();
-    ASSERT_TRUE(Open(kSource, 0x100));
-    Type(id::kAddress, c.typed);
-    window->SendCommand(c.button);
-    LeaveAddressField();
+    ASSERT_TRUE(Open(kBig, kOpenedAt));
+    Activate();
+    TypeInto(id::kAddress, c.typed);
+    Click(c.button);
+    ExpectPageOfBig(c.page);
     window->OnTimer(kTick);
+    ExpectPageOfBig(c.page);
+    EXPECT_EQ(window->ItemText(id::kAddress), platform::Format("0x%08X", c.page));
+    EXPECT_EQ(window->IsItemEnabled(id::kPageBack), c.page > 0);
+    EXPECT_EQ(window->IsItemEnabled(id::kPageForward), c.page + 400 < kBigSize);
 
-    const std::uint8_t* bytes = memories.View(kSource);
-    EXPECT_EQ(Cell(1, 1), Hex(bytes[c.expectedPage]));
-    EXPECT_EQ(window->ItemText(id::kAddress), platform::Format("0x%08X", c.expectedPage));
-    EXPECT_EQ(window->IsItemEnabled(id::kPageBack), c.expectedPage > 0);
-    EXPECT_EQ(window->IsItemEnabled(id::kPageForward), c.expectedPage + 400 < 1000);
-    EXPECT_EQ(RedCell(), (std::pair{1, 1}));
+    std::string expected = memories.Bytes(kBig);
+    const auto value = static_cast<std::uint8_t>(~expected[c.page]);
+    expected[c.page] = static_cast<char>(value);
+    TypeInto(id::kValue, platform::Format("0x%02X", value));
+    Click(id::kSetValue);
+    EXPECT_EQ(memories.Bytes(kBig), expected) << "only the selected byte changes";
+    EXPECT_TRUE(modal.texts.empty());
 }
+
+constexpr int kGoTo = id::kShowAddress;
+constexpr int kBack = id::kPageBack;
+constexpr int kForward = id::kPageForward;
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, DataDisplayPagingTest,
-    ::testing::Values(PagingCase{"ForwardStopsAtTheLastFullPage", "0x1F0", id::kPageForward, 600},
-                      PagingCase{"BackStopsAtTheStart", "100", id::kPageBack, 0},
-                      PagingCase{"GoToAnOffset", "0x80", id::kShowAddress, 0x80},
-                      PagingCase{"GoToTheSizeDoesNothing", "1000", id::kShowAddress, 0x100},
-                      PagingCase{"ForwardFromBeyondTheEndDoesNothing", "5000", id::kPageForward,
-                                 0x100}),
+    ::testing::Values(PagingCase{"GoToStart", "0", kGoTo, 0},
+                      PagingCase{"GoTo0x100", "0x100", kGoTo, 0x100},
+                      PagingCase{"GoTo0xF00", "0xF00", kGoTo, 0xF00},  // not the last page 0xE70
+                      PagingCase{"GoToTheLastByte", "4095", kGoTo, 0xFFF},
+                      PagingCase{"GoToTheSizeDoesNothing", "0x1000", kGoTo, 0x200},
+                      PagingCase{"GoToBeyondDoesNothing", "0x2000", kGoTo, 0x200},
+                      PagingCase{"BackFromStart", "0", kBack, 0},
+                      PagingCase{"BackFrom0x100", "0x100", kBack, 0},
+                      PagingCase{"BackFrom0xF00", "0xF00", kBack, 0xE00},
+                      PagingCase{"BackFromTheLastByte", "4095", kBack, 0xEFF},
+                      PagingCase{"BackFromTheSize", "0x1000", kBack, 0xF00},
+                      PagingCase{"BackFromBeyondShowsTheLastPage", "0x2000", kBack, 0xE70},
+                      PagingCase{"ForwardFromStart", "0", kForward, 0x100},
+                      PagingCase{"ForwardFrom0x100", "0x100", kForward, 0x200},
+                      PagingCase{"ForwardFrom0xF00", "0xF00", kForward, 0xE70},
+                      PagingCase{"ForwardFromTheLastByte", "4095", kForward, 0xE70},
+                      PagingCase{"ForwardFromTheSize", "0x1000", kForward, 0xE70},
+                      PagingCase{"ForwardFromBeyond", "0x2000", kForward, 0xE70}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// Enter in the address field runs "指定アドレス表示" while the field keeps the focus and what was
+// typed. A value set right after a page command, before any tick, is the new byte's own; and once
+// a tick has put the page's start into the field, "指定アドレス表示" goes there, not to the offset
+// typed before.
+TEST_F(DataDisplayTest, TheFieldThePageAndTheWrittenByteAgreeFromOneCommandToTheNext) {
+    memories.View(kBig)[0xE00] = 0xAA;
+    memories.View(kBig)[0xF00] = 0x55;
+    ASSERT_TRUE(Open(kBig, 0x200));
+    Activate();
+    TypeInto(id::kAddress, "0xF00");
+    QTest::keyClick(window->Item(id::kAddress), Qt::Key_Return);
+    window->OnTimer(kTick);
+    EXPECT_EQ(window->ItemText(id::kAddress), "0xF00");
+    EXPECT_EQ(window->ItemText(id::kSelectedOffset), "0x00000F00  ( 3840 )");
+    EXPECT_EQ(window->ItemText(id::kValue), "0x55");
+
+    Click(id::kPageBack);
+    EXPECT_EQ(window->ItemText(id::kSelectedOffset), "0x00000E00  ( 3584 )");
+    Click(id::kSetValue);
+    EXPECT_EQ(memories.View(kBig)[0xE00], 0xAA) << "0x55, the byte selected before, was written";
+
+    window->OnTimer(kTick);
+    EXPECT_EQ(window->ItemText(id::kAddress), "0x00000E00");
+    Click(id::kShowAddress);
+    window->OnTimer(kTick);
+    EXPECT_EQ(window->ItemText(id::kSelectedOffset), "0x00000E00  ( 3584 )");
+    EXPECT_EQ(Cell(1, 1), "AA");
+}
+
+// The focus leaves the field as the mouse button goes down on "指定アドレス表示"; a tick before it
+// comes up puts the page's start into the field, and the typed offset is still the one shown.
+TEST_F(DataDisplayTest, ATickWhileTheButtonIsHeldKeepsTheTypedOffset) {
+    ASSERT_TRUE(Open(kBig, 0x200));
+    Activate();
+    TypeInto(id::kAddress, "0xF00");
+    QWidget* button = window->Item(id::kShowAddress);
+    QTest::mousePress(button, Qt::LeftButton);
+    window->OnTimer(kTick);
+    EXPECT_EQ(window->ItemText(id::kAddress), "0x00000200");
+    QTest::mouseRelease(button, Qt::LeftButton);
+    EXPECT_EQ(window->ItemText(id::kSelectedOffset), "0x00000F00  ( 3840 )");
+    EXPECT_EQ(Cell(1, 1), Hex(memories.View(kBig)[0xF00]));
+}
 
 TEST_F(DataDisplayTest, ADoubleClickedByteIsSelectedOnTheNextTickAndATypedValueIsWrittenIntoIt) {
     ASSERT_TRUE(Open(kSource, 0x100));

@@ -56,12 +56,14 @@ class ScriptedModal final : public ui::ModalHook {
     std::deque<DialogScript> dialogs;
 };
 
-// Three memories: "SRC" (1000 bytes), "DST" (0x400) and "SMALL" (100), filled with patterns.
+// Four memories: "SRC" (1000 bytes), "DST" (0x400), "SMALL" (100) and "BIG" (4 KiB), filled
+// with patterns.
 class WindowFixture {
   public:
     static constexpr int kSource = 0;
     static constexpr int kTarget = 1;
     static constexpr int kSmall = 2;
+    static constexpr int kBig = 3;
 
     WindowFixture() {
         std::filesystem::create_directories(site.Path() / "log");
@@ -71,7 +73,7 @@ class WindowFixture {
         ini.ExtMemoryCopy = 1;
         // A viewer that cannot start: its failure message shows the command it was given.
         ini.TextViewer = site / "no_viewer";
-        for (int record : {kSource, kTarget, kSmall}) memories.FillPattern(record);
+        for (int record : {kSource, kTarget, kSmall, kBig}) memories.FillPattern(record);
         service::SetUserInterface(&userInterface);
         service::SetDocumentOpener([this](const std::string& path) { opened.push_back(path); });
     }
@@ -85,8 +87,10 @@ class WindowFixture {
 
     std::string ImgFolder() const { return ini.SiteImgFolder; }
 
-    DefinedMemories memories{
-        {{"SRC", "def_src", 1000}, {"DST", "def_dst", 0x400}, {"SMALL", "def_small", 100}}};
+    DefinedMemories memories{{{"SRC", "def_src", 1000},
+                              {"DST", "def_dst", 0x400},
+                              {"SMALL", "def_small", 100},
+                              {"BIG", "def_big", 4096}}};
     testing_support::TempFolder site;
     CVQM_PROG_INIFile ini;
     ScriptedModal modal;
