@@ -21,7 +21,8 @@
 
 namespace platform {
 
-// Installs the SIGBUS handler; later calls do nothing.
+// Installs the SIGBUS handler, keeping the one it replaces for the faults outside every view;
+// later calls do nothing.
 void InstallMemoryGuard();
 
 // The registry of guarded views (SharedMemory registers the views it maps).
