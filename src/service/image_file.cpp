@@ -11,6 +11,7 @@
 
 #include "platform/cp932.h"
 #include "platform/files.h"
+#include "platform/memory_guard.h"
 #include "platform/numbers.h"
 #include "platform/replacing_file.h"
 #include "service/debug_log.h"
@@ -412,7 +413,14 @@ ImageReadResult ReadImageFile(bool quiet, const std::string& dataPath,
     if (!shortRead && record.RangeSize != 0)
         count = std::min<std::uint64_t>(count, record.RangeSize);
     count = std::min<std::uint64_t>(count, destination.size());
-    if (file.ReadAt(position, destination.data(), count) != static_cast<std::int64_t>(count)) {
+    const std::int64_t got = file.ReadAt(position, destination.data(), count);
+    if (got != static_cast<std::int64_t>(count)) {
+        // The system refuses to read into pages of a view whose object a target cut: that is no
+        // file error, and the guard counts the cut for the caller's watch.
+        if (got < 0 && errno == EFAULT &&
+            platform::memory_guard::CountKernelFault(destination.data())) {
+            return ImageReadResult::DestinationCut;
+        }
         ReportReadError(quiet, dataPath);
         return ImageReadResult::NotRead;
     }

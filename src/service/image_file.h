@@ -96,6 +96,9 @@ enum class ImageReadResult {
     Read = 0,       // read
     NotRead = 1,    // missing file, no data at the position, refused record or file error
     ShortRead = 2,  // quiet only: the data file held less than the range; that much was read
+    // The destination is a guarded view whose object a target cut under the read: not reported,
+    // and counted as a cut of the view (memory_guard.h), so the caller's watch sees it.
+    DestinationCut = 3,
 };
 
 // Reads the management file into `record`: at most `maxBytes` bytes (0: the

@@ -13,10 +13,14 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/memory_guard.h"
+#include "platform/shared_memory.h"
 #include "service/debug_log.h"
 #include "service/fake_user_interface.h"
 #include "support/file_bytes.h"
+#include "support/memory_resizer.h"
 #include "support/temp_folder.h"
+#include "support/unique_name.h"
 #include "support/write_limit.h"
 
 namespace service {
@@ -425,6 +429,37 @@ TEST_F(ImageFileTest, DataReadFailuresLeaveTheDestinationAlone) {
 }
 
 // ---- Writing ------------------------------------------------------------------------
+
+// The system refuses to read into pages that are not there. In a guarded memory a target cut,
+// that is a cut the caller's watch sees; anywhere else it stays a file error.
+TEST_F(ImageFileTest, AReadIntoAGuardedMemoryATargetCutIsACutNotAFileError) {
+    const std::string path = Img("data.bin");
+    WriteBytes(path, Sequence(64, 1));
+    const ImageRecord record = NewRecord(0, 64);
+    const std::string name = testing_support::UniqueName("image_read");
+    platform::SharedMemory memory;
+    ASSERT_EQ(memory.Open(name, 8192), platform::SharedMemoryResult::Created);
+    auto* view = static_cast<std::uint8_t*>(memory.View());
+    const platform::MemoryWatch watch(view);
+    ASSERT_TRUE(testing_support::ResizeObject(platform::KernelObjectName(name), 4096));
+
+    EXPECT_EQ(ReadImageFile(false, path, std::span(view + 4096, 64), 0, record, 64),
+              ImageReadResult::DestinationCut);
+    EXPECT_TRUE(watch.Cut());
+    EXPECT_TRUE(ui_.shown.empty());
+    EXPECT_EQ(DebugLog().find(kReadError), std::string::npos);
+    memory.Close();
+
+    const long page = ::sysconf(_SC_PAGESIZE);
+    void* unguarded = ::mmap(nullptr, static_cast<std::size_t>(page), PROT_NONE,
+                             MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(unguarded, MAP_FAILED);
+    EXPECT_EQ(ReadImageFile(false, path, std::span(static_cast<std::uint8_t*>(unguarded), 64), 0,
+                            record, 64),
+              ImageReadResult::NotRead);
+    EXPECT_EQ(Shown(), std::vector<std::string>{kReadError});
+    ::munmap(unguarded, static_cast<std::size_t>(page));
+}
 
 TEST_F(ImageFileTest, NewImageWritesDataAndRecord) {
     Bytes memory = Sequence(32, 100);

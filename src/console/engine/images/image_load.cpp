@@ -56,6 +56,15 @@ bool ReportedCut(const platform::MemoryWatch& watch, const MemoryRef& memory,
     return true;
 }
 
+// True when the read succeeded and the memory held all it read. A read the reader refused it has
+// reported; a read into a memory that a target cut meanwhile, seen by the guard or by the system,
+// is the address error.
+bool ReadWhole(service::ImageReadResult read, const platform::MemoryWatch& watch,
+               const MemoryRef& memory, std::uint32_t relativeAddress) {
+    if (read == service::ImageReadResult::NotRead) return false;
+    return !ReportedCut(watch, memory, relativeAddress) && read == service::ImageReadResult::Read;
+}
+
 // The memory a management record names, when its range can be read into it.
 Checked<MemoryRef> RecordTarget(const CSharedMem_Table& table, const service::ImageRecord& record) {
     MemoryRef memory = MemoryByName(table, record.MemoryName);
@@ -124,9 +133,9 @@ std::optional<ImageLoadOutcome> LoadWithManagementFile(const CSharedMem_Table& t
     if (reading.RangeSize != 0) reading.RangeSize = count;
     const std::span<std::uint8_t> destination =
         memory.Bytes().first(usable).subspan(record->RelativeAddress);
-    if (service::ReadImageFile(false, dataPath, destination, record->BytePosition, reading,
-                               count) != service::ImageReadResult::Read ||
-        ReportedCut(watch, memory, record->RelativeAddress)) {
+    if (!ReadWhole(service::ReadImageFile(false, dataPath, destination, record->BytePosition,
+                                          reading, count),
+                   watch, memory, record->RelativeAddress)) {
         return std::nullopt;
     }
     ImageLoadOutcome outcome;
@@ -160,9 +169,9 @@ std::optional<ImageLoadOutcome> LoadWithoutManagementFile(const CSharedMem_Table
         Show(RelativeAddressBeyondMemory(0, usable));
         return std::nullopt;
     }
-    if (service::ReadImageFile(false, ImagePath(folder, dataName), memory.Bytes().first(usable), 0,
-                               cleared, usable) != service::ImageReadResult::Read ||
-        ReportedCut(watch, memory, 0)) {
+    if (!ReadWhole(service::ReadImageFile(false, ImagePath(folder, dataName),
+                                          memory.Bytes().first(usable), 0, cleared, usable),
+                   watch, memory, 0)) {
         return std::nullopt;
     }
     ImageLoadOutcome outcome;

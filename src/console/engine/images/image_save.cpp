@@ -1,5 +1,6 @@
 #include "console/engine/images/image_save.h"
 
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <utility>
@@ -38,12 +39,18 @@ std::string RangeOutsideMemory(std::uint32_t memorySize, std::uint32_t relativeA
         memorySize, relativeAddress, rangeSize);
 }
 
-// A target may shrink its memory at any time: a range beyond the object's present end is refused
-// as a range beyond the memory.
-void ShowRangeBeyondMemory(const MemoryRef& source, const service::ImageRecord& record) {
-    const platform::MemoryWatch now(source.View);
-    Show(RangeOutsideMemory(static_cast<std::uint32_t>(now.Usable(source.View, source.Size)),
-                            record.RelativeAddress, record.RangeSize));
+// A target may shrink its memory at any time: a range beyond the object's end is refused as a
+// range beyond the memory, with the size the save saw when it refused the range.
+void ShowRangeBeyondMemory(std::uint64_t seenSize, const service::ImageRecord& record) {
+    Show(RangeOutsideMemory(static_cast<std::uint32_t>(seenSize), record.RelativeAddress,
+                            record.RangeSize));
+}
+
+// How much of the memory holds now, as far as the save can tell: the object's present size, or
+// less when a cut since `watch` began put zeros into the view from a lower page.
+std::uint64_t SizeSeen(const platform::MemoryWatch& watch, const MemoryRef& source) {
+    const std::uint64_t held = watch.Intact(source.View, source.Size);
+    return std::min(held, platform::MemoryWatch(source.View).Usable(source.View, source.Size));
 }
 
 std::string UnknownMemory(const std::string& name) {
@@ -220,20 +227,25 @@ ImageSaveResult SaveImage(const CSharedMem_Table& table, const CVQM_PROG_INIFile
     // that were never in it.
     const std::uint64_t end = std::uint64_t{record->RelativeAddress} + record->RangeSize;
     const platform::MemoryWatch watch(source.View);
-    if (watch.Usable(source.View, source.Size) < end) {
-        ShowRangeBeyondMemory(source, *record);
+    std::uint64_t seen = watch.Usable(source.View, source.Size);
+    if (seen < end) {
+        ShowRangeBeyondMemory(seen, *record);
         return ImageSaveResult::NotSaved;
     }
-    const auto stillWhole = [&watch, &source, end] {
-        return !watch.Cut() &&
-               platform::MemoryWatch(source.View).Usable(source.View, source.Size) >= end;
+    const auto stillWhole = [&watch, &source, &seen, end] {
+        seen = SizeSeen(watch, source);
+        return seen >= end;
     };
     // The writer reports every other refusal and failure itself.
     const service::ImageWriteResult written =
         service::WriteImageFile(service::ImageWritePart::DataAndRecord, managementPath, dataPath,
                                 std::span<const std::uint8_t>(source.View, end), *record,
                                 service::kImageRecordSize, stillWhole);
-    if (written == service::ImageWriteResult::SourceCut) ShowRangeBeyondMemory(source, *record);
+    if (written == service::ImageWriteResult::SourceCut) {
+        // The system refused to read the range before the save looked: the size right after.
+        if (seen >= end) seen = SizeSeen(watch, source);
+        ShowRangeBeyondMemory(seen, *record);
+    }
     return written == service::ImageWriteResult::Written ? ImageSaveResult::Saved
                                                          : ImageSaveResult::NotSaved;
 }

@@ -5,14 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include "console/engine/images/cut_during_box.h"
 #include "console/engine/images/defined_memories.h"
 #include "service/fake_user_interface.h"
 #include "support/file_bytes.h"
+#include "support/memory_resizer.h"
 #include "support/temp_folder.h"
 
 namespace console {
 namespace {
 
+using console_test::CutDuringBox;
 using console_test::DefinedMemories;
 using testing_support::FakeUserInterface;
 using testing_support::WriteFileBytes;
@@ -240,6 +243,26 @@ TEST_F(ImageLoadTest, TheReadStopsAtTheEndOfTheMemory) {
         EXPECT_EQ(Memory(kPump, 0, 4000), std::string(4000, '\0')) << listed;
     }
     EXPECT_TRUE(ui.shown.empty());
+}
+
+// The system reads the data file into the memory: a target that cut the memory makes that read
+// fail rather than fault, and that is the address error, not a file error.
+TEST_F(ImageLoadTest, AReadIntoAMemoryCutWhileTheShortFileMessageIsOpenIsTheAddressError) {
+    WriteImage("short", ImageOf("gauge", 0x1100, 0x400), Pattern(0x200));
+    const std::optional<ImageLoadChoice> choice = Confirm("short.bin", "0", kGauge);
+    ASSERT_TRUE(choice);
+    CutDuringBox target(ui);
+    target.Arm(
+        [this] { ASSERT_TRUE(testing_support::ResizeObject(memories.ObjectName(kGauge), 4096)); });
+
+    EXPECT_FALSE(LoadImage(memories.table, img.String(), *choice, kGauge));
+    ASSERT_EQ(ui.shown.size(), 2u);
+    EXPECT_TRUE(ui.shown[0].text.starts_with("共有メモリイメージファイル読み込みサイズが"));
+    EXPECT_EQ(ui.shown[1].text,
+              "共有メモリイメージの相対アドレス(4352)が共有メモリサイズ(4096)以上のため、"
+              "読み込みできません。");
+    ASSERT_TRUE(testing_support::ResizeObject(memories.ObjectName(kGauge), 8192));
+    EXPECT_EQ(memories.Bytes(kGauge), std::string(8192, '\0')) << "nothing was written";
 }
 
 TEST_F(ImageLoadTest, ALooseDataFileGoesIntoTheChosenMemoryAndLeavesTheImageRecordAlone) {

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "console/engine/images/cut_during_box.h"
 #include "console/engine/images/defined_memories.h"
 #include "console/engine/images/image_load.h"
 #include "service/fake_user_interface.h"
@@ -306,6 +307,42 @@ TEST_F(ImageSaveTest, AMemoryATargetShrinksIsSavedWholeOrRefusedNeverWithLostByt
     kept.Fields.RangeSize = "0x1000";
     ASSERT_EQ(Save(kept), ImageSaveResult::Saved);
     EXPECT_EQ(ReadFileBytes(img / "kept.bin"), pattern.substr(0, 4096));
+}
+
+// While the overwrite question is open, a target cuts the memory to one page, the monitor reads
+// past it (zeros come in) and the target lets it grow back: the range lost bytes, and the refusal
+// names the size that held, not the size the memory has again. A cut past the range spoils
+// nothing.
+TEST_F(ImageSaveTest, ARangeCutDuringTheSaveIsRefusedWithTheSizeThatHeld) {
+    const std::string pattern = memories.Bytes(kGauge);
+    WriteFileBytes(img / "snap.bin", "old");
+    console_test::CutDuringBox target(ui);
+    const auto cutAndGrowBack = [this] {
+        ASSERT_TRUE(testing_support::ResizeObject(memories.ObjectName(kGauge), 4096));
+        EXPECT_EQ(static_cast<volatile std::uint8_t*>(memories.View(kGauge))[6000], 0);
+        ASSERT_TRUE(testing_support::ResizeObject(memories.ObjectName(kGauge), 8192));
+    };
+
+    ImageSaveDialogModel whole = Dialog(kGauge);
+    whole.Fields.FileName = "snap";
+    target.Arm(cutAndGrowBack);
+    ui.answers = {true};
+    EXPECT_EQ(Save(whole), ImageSaveResult::NotSaved);
+    ASSERT_EQ(ui.shown.size(), 2u);
+    EXPECT_EQ(ui.shown[1].text,
+              "共有ファイルの書き出し位置の指定に誤りがあります。\n共有メモリサイズ < "
+              "(相対アドレス+書込サイズ) の範囲内で指定してください。\n共有メモリサイズ：4096 "
+              "(byte)\n相対アドレス　　：0 (byte)\n書込サイズ　　　：8192 (byte)");
+    EXPECT_EQ(ReadFileBytes(img / "snap.bin"), "old");
+    EXPECT_FALSE(std::filesystem::exists(img / "snap.mng"));
+
+    ImageSaveDialogModel head = Dialog(kGauge);
+    head.Fields.FileName = "snap";
+    head.Fields.RangeSize = "0x1000";
+    target.Arm(cutAndGrowBack);
+    ui.answers = {true};
+    EXPECT_EQ(Save(head), ImageSaveResult::Saved);
+    EXPECT_EQ(ReadFileBytes(img / "snap.bin"), pattern.substr(0, 4096));
 }
 
 TEST_F(ImageSaveTest, AnImageIsNotLoadedPastTheEndOfAMemoryATargetShrank) {

@@ -1,6 +1,7 @@
-// A sequence that waits on and copies real shared memories while a target
-// process resizes them: the statements fail with their address errors, the
-// runner never dies, and the memory counts again once it has grown back.
+// A sequence that waits on, copies and loads images into real shared memories
+// while a target process resizes them: the statements fail with their address
+// errors, the runner never dies, and the memory counts again once it has grown
+// back.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "console/engine/site_log.h"
 #include "platform/named_mutex.h"
 #include "runner_fakes.h"
+#include "service/image_file.h"
 #include "service/ini_model.h"
 #include "support/file_bytes.h"
 #include "support/memory_resizer.h"
@@ -126,6 +128,36 @@ TEST_F(SequenceMemoryCutTest,
     RunFromTheTop(600);
     EXPECT_EQ(RedMessages(), std::vector<std::string>{});
     EXPECT_EQ(runner_.State().Waiting, 0);
+}
+
+// The system reads an image into the runner's memory: a target that cuts the memory makes that
+// read fail rather than fault, and that is image_set's address error, not a failed read.
+TEST_F(SequenceMemoryCutTest, ImageSetIntoAMemoryATargetResizesFailsOnlyWithItsAddressError) {
+    service::ImageRecord record;
+    record.MemoryName = "SRC";
+    record.MemorySize = kSize;
+    record.RangeSize = kSize;
+    record.MaskPattern = service::kImageMaskPattern;
+    const service::ImageRecordBytes bytes = service::EncodeImageRecord(record);
+    testing_support::WriteFileBytes(
+        site_.Path() / "img" / "snap.mng",
+        std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    testing_support::WriteFileBytes(site_.Path() / "img" / "snap.bin", std::string(kSize, '\x5A'));
+    testing_support::WriteFileBytes(site_.Path() / "seq" / "image.csv",
+                                    std::string("item,1,0,0,イメージ\r\nimage_set,snap.bin,\r\n"));
+    testing_support::MemoryResizer source(memories_.ObjectName(kSource), {kCut, kSize});
+    ASSERT_TRUE(source.Running());
+    transcript_.clear();
+    ASSERT_TRUE(runner_.LoadFromButton("image.csv"));
+    runner_.OnStart();
+    for (int round = 0; round < 1000; ++round) {
+        Run(400);
+        runner_.OnStart();
+    }
+    for (const std::string& message : RedMessages()) {
+        EXPECT_EQ(message, "共有メモリイメージファイルが正しくありません。(アドレス)");
+    }
+    source.Stop(kSize);
 }
 
 }  // namespace
