@@ -192,9 +192,11 @@ bool HoldOld(StagedFile& file) {
     return false;
 }
 
-// Ends the temporary file (on the disk) and keeps it held; false when anything failed.
+// Ends the new file (on the disk) and keeps a temporary file held; false when anything failed. A
+// file written in place is held already through the old file's lock.
 bool Finish(StagedFile& file) {
-    return file.finished.Hold(file.replacement.Descriptor()) == OpenResult::Opened &&
+    return (file.replacement.InPlace() ||
+            file.finished.Hold(file.replacement.Descriptor()) == OpenResult::Opened) &&
            file.replacement.Finish();
 }
 
@@ -433,16 +435,24 @@ ImageWriteResult WriteImageFile(ImageWritePart what, const std::string& manageme
     StagedFile management(managementPath);
     const std::size_t count = std::min<std::size_t>(recordBytes, kImageRecordSize);
     if (!StageRecord(management, record, count)) return ImageWriteResult::FileError;
-    // Both new files are complete on the disk: the data file goes in first, then its record.
-    if (withData && !data.replacement.Replace()) {
-        ReportWriteError(dataPath);
-        return ImageWriteResult::FileError;
-    }
-    if (!management.replacement.Replace()) {
+    // Both new files are complete on the disk: the data file goes in first, then its record; a
+    // record that cannot follow brings the old data file back.
+    if (!withData) {
+        if (management.replacement.Replace()) return ImageWriteResult::Written;
         ReportWriteError(managementPath);
         return ImageWriteResult::FileError;
     }
-    return ImageWriteResult::Written;
+    switch (platform::files::ReplaceBoth(data.replacement, management.replacement)) {
+        case platform::files::PairFailure::None:
+            return ImageWriteResult::Written;
+        case platform::files::PairFailure::First:
+            ReportWriteError(dataPath);
+            return ImageWriteResult::FileError;
+        case platform::files::PairFailure::Second:
+            break;
+    }
+    ReportWriteError(managementPath);
+    return ImageWriteResult::FileError;
 }
 
 }  // namespace service
