@@ -271,6 +271,22 @@ TEST(ReplacingFile, NeverWritesThroughALink) {
     EXPECT_EQ(ReadFileBytes(victim), "keep");
 }
 
+// A text file with a second name is written in place through the writer's own buffering: it ends
+// where the new text ends, under both names.
+TEST(TextFileWriter, AFileWrittenInPlaceEndsWithItsNewText) {
+    TempFolder dir;
+    const std::string path = dir / "dump.txt";
+    WriteFileBytes(path, "a much longer previous dump\r\n");
+    std::filesystem::create_hard_link(path, dir / "other.txt");
+    TextFileWriter writer;
+    ASSERT_TRUE(writer.Open(path, TextFileWriter::Mode::Truncate));
+    ASSERT_TRUE(writer.WriteLine("short"));
+    ASSERT_TRUE(writer.Close());
+    EXPECT_EQ(ReadFileBytes(path), "short\r\n");
+    EXPECT_EQ(ReadFileBytes(dir / "other.txt"), "short\r\n");
+    EXPECT_EQ(EntryCount(dir), 2u);
+}
+
 TEST(TextFileWriter, AFailedWholeWriteKeepsTheOldFile) {
     TempFolder dir;
     const std::string path = dir / "dump.txt";
