@@ -60,7 +60,10 @@ bool IsNamed(int descriptor, const std::string& name) {
 // locked from its creation to its rename, and a killed writer's lock is gone. True when the name
 // is free now.
 bool RemoveLeftover(const std::string& name) {
-    const int descriptor = open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int descriptor = open(name.c_str(), O_RDONLY | kFlags);
+    // A temporary took the permissions of the file it was to replace, which may be write-only.
+    if (descriptor < 0 && errno == EACCES) descriptor = open(name.c_str(), O_WRONLY | kFlags);
     if (descriptor < 0) return errno == ENOENT;
     bool removed = false;
     if (flock(descriptor, LOCK_EX | LOCK_NB) == 0 && IsNamed(descriptor, name)) {
