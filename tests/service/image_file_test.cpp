@@ -565,8 +565,10 @@ TEST_F(ImageFileTest, WriteFailuresAreShownAndKeepTheOldRecord) {
         EXPECT_EQ(DecodeImageRecord(ReadBytes(management)), oldRecord);
     }
 
-    // The management file is held: neither file is replaced.
-    {
+    // The management file is held: neither file is replaced, nor is a data file that would be
+    // written in place (it has a second name) touched.
+    for (const bool secondName : {false, true}) {
+        if (secondName) fs::create_hard_link(data, Img("other.bin"));
         ui_.shown.clear();
         platform::files::ExclusiveFile holder;
         ASSERT_EQ(holder.Open(management, platform::files::OpenMode::Read),
@@ -577,8 +579,8 @@ TEST_F(ImageFileTest, WriteFailuresAreShownAndKeepTheOldRecord) {
         EXPECT_EQ(Shown(), std::vector<std::string>{kWriteError});
         EXPECT_EQ(ReadBytes(data), Bytes(4, 0x55));
         EXPECT_EQ(DecodeImageRecord(ReadBytes(management)), oldRecord);
+        EXPECT_EQ(ImgEntries(), secondName ? 3 : 2);
     }
-    EXPECT_EQ(ImgEntries(), 2);
 }
 
 TEST_F(ImageFileTest, AFullDiskLeavesBothOldFilesAsTheyWere) {
