@@ -177,6 +177,7 @@ struct StagedFile {
     explicit StagedFile(std::string filePath) : path(std::move(filePath)) {}
 
     std::string path;
+    bool held = false;  // HoldOld succeeded
     ExclusiveFile old;  // the file being replaced, when there is one
     ReplacingFile replacement;
     ExclusiveFile finished;  // the complete temporary file
@@ -185,17 +186,21 @@ struct StagedFile {
 // Takes the lock of the file being replaced; false (reported) when another program holds it or
 // it cannot be opened. A missing file needs no lock.
 bool HoldOld(StagedFile& file) {
+    if (file.held) return true;
     if (!platform::files::Exists(file.path) ||
         file.old.Open(file.path, OpenMode::ReadWrite) == OpenResult::Opened) {
+        file.held = true;
         return true;
     }
     ReportWriteError(file.path);
     return false;
 }
 
-// Ends the temporary file (on the disk) and keeps it held; false when anything failed.
+// Ends the new file (on the disk) and keeps a temporary file held; false when anything failed. A
+// file written in place is held already through the old file's lock.
 bool Finish(StagedFile& file) {
-    return file.finished.Hold(file.replacement.Descriptor()) == OpenResult::Opened &&
+    return (file.replacement.InPlace() ||
+            file.finished.Hold(file.replacement.Descriptor()) == OpenResult::Opened) &&
            file.replacement.Finish();
 }
 
@@ -219,7 +224,7 @@ bool RangeInside(const ImageRecord& record, std::size_t sourceSize) {
 
 // Writes the new data file beside the old one: the old file's bytes with the record's range
 // written over them, so bytes before and beyond the range stay as they were.
-ImageWriteResult StageImageData(const std::string& managementPath, StagedFile& data,
+ImageWriteResult StageImageData(StagedFile& management, StagedFile& data,
                                 std::span<const std::uint8_t> source, ImageRecord& record,
                                 const SourceStillWhole& stillWhole) {
     if (!RangeInside(record, source.size())) {
@@ -227,8 +232,10 @@ ImageWriteResult StageImageData(const std::string& managementPath, StagedFile& d
         return ImageWriteResult::FileError;
     }
     if (platform::files::Exists(data.path) && !AskOverwrite()) return ImageWriteResult::Declined;
-    if (!HoldOld(data)) return ImageWriteResult::FileError;
-    ApplyPositionInName(managementPath, record);
+    // Both old files are held before a byte is written: a data file written in place must not
+    // change while its management file cannot follow.
+    if (!HoldOld(data) || !HoldOld(management)) return ImageWriteResult::FileError;
+    ApplyPositionInName(management.path, record);
     const std::uint64_t position = ImageDataOffset(record, record.BytePosition);
     const std::uint64_t length = data.old.Size();  // 0 for a new data file
     std::uint64_t count = record.RangeSize;
@@ -433,24 +440,32 @@ ImageWriteResult WriteImageFile(ImageWritePart what, const std::string& manageme
                                 const SourceStillWhole& stillWhole) {
     const bool withData = what == ImageWritePart::DataAndRecord;
     StagedFile data(dataPath);
+    StagedFile management(managementPath);
     if (withData) {
         const ImageWriteResult staged =
-            StageImageData(managementPath, data, source, record, stillWhole);
+            StageImageData(management, data, source, record, stillWhole);
         if (staged != ImageWriteResult::Written) return staged;
     }
-    StagedFile management(managementPath);
     const std::size_t count = std::min<std::size_t>(recordBytes, kImageRecordSize);
     if (!StageRecord(management, record, count)) return ImageWriteResult::FileError;
-    // Both new files are complete on the disk: the data file goes in first, then its record.
-    if (withData && !data.replacement.Replace()) {
-        ReportWriteError(dataPath);
-        return ImageWriteResult::FileError;
-    }
-    if (!management.replacement.Replace()) {
+    // Both new files are complete on the disk: the data file goes in first, then its record; a
+    // record that cannot follow brings the old data file back.
+    if (!withData) {
+        if (management.replacement.Replace()) return ImageWriteResult::Written;
         ReportWriteError(managementPath);
         return ImageWriteResult::FileError;
     }
-    return ImageWriteResult::Written;
+    switch (platform::files::ReplaceBoth(data.replacement, management.replacement)) {
+        case platform::files::PairFailure::None:
+            return ImageWriteResult::Written;
+        case platform::files::PairFailure::First:
+            ReportWriteError(dataPath);
+            return ImageWriteResult::FileError;
+        case platform::files::PairFailure::Second:
+            break;
+    }
+    ReportWriteError(managementPath);
+    return ImageWriteResult::FileError;
 }
 
 }  // namespace service

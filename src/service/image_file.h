@@ -143,9 +143,11 @@ using SourceStillWhole = std::function<bool()>;
 // management file, so a failed write (a full disk) leaves both old files
 // exactly as they were. The old files and the new ones are held without
 // sharing until both are in place. Should the management file then fail to
-// replace its old one (it has been made a folder or a link meanwhile), the
-// new data stand under the old record and the failure is reported. A file
-// that is a symbolic link is refused and named.
+// replace its old one (it has been made a folder or a link meanwhile), the old
+// data file is put back and the failure is reported. A file that a rename
+// would rob of what its owner gave it (a second name, extended attributes) is
+// written in place instead, which no later failure can undo. A file that is a
+// symbolic link is refused and named.
 //
 // `source` may be a shared memory that its target cuts at any time: the bytes go from it to the
 // file by the system, which fails a read past the memory's end rather than faulting, and a

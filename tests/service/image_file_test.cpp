@@ -600,8 +600,10 @@ TEST_F(ImageFileTest, WriteFailuresAreShownAndKeepTheOldRecord) {
         EXPECT_EQ(DecodeImageRecord(ReadBytes(management)), oldRecord);
     }
 
-    // The management file is held: neither file is replaced.
-    {
+    // The management file is held: neither file is replaced, nor is a data file that would be
+    // written in place (it has a second name) touched.
+    for (const bool secondName : {false, true}) {
+        if (secondName) fs::create_hard_link(data, Img("other.bin"));
         ui_.shown.clear();
         platform::files::ExclusiveFile holder;
         ASSERT_EQ(holder.Open(management, platform::files::OpenMode::Read),
@@ -612,8 +614,8 @@ TEST_F(ImageFileTest, WriteFailuresAreShownAndKeepTheOldRecord) {
         EXPECT_EQ(Shown(), std::vector<std::string>{kWriteError});
         EXPECT_EQ(ReadBytes(data), Bytes(4, 0x55));
         EXPECT_EQ(DecodeImageRecord(ReadBytes(management)), oldRecord);
+        EXPECT_EQ(ImgEntries(), secondName ? 3 : 2);
     }
-    EXPECT_EQ(ImgEntries(), 2);
 }
 
 TEST_F(ImageFileTest, AFullDiskLeavesBothOldFilesAsTheyWere) {
@@ -649,16 +651,26 @@ TEST_F(ImageFileTest, AFullDiskLeavesBothOldFilesAsTheyWere) {
         EXPECT_EQ(ImgEntries(), 2) << c.name;  // no temporary file is left behind
     }
 
-    // With room the pair is replaced by new files: the old data file is never written in place
-    // (another name for it still reads the old bytes).
-    fs::create_hard_link(data, Img("kept.bin"));
-    ImageRecord record = NewRecord(0, 4);
+    // A data file with a second name is written in place, so both names read the new bytes;
+    // a full disk is still found before its old bytes change.
+    fs::create_hard_link(data, Img("other.bin"));
+    ImageRecord record = NewRecord(0, 4096);
+    ui_.answers = {true};
+    {
+        testing_support::WriteLimit disk(1024);
+        EXPECT_EQ(WriteImageFile(ImageWritePart::DataAndRecord, management, data, memory, record),
+                  ImageWriteResult::FileError);
+    }
+    EXPECT_EQ(ReadBytes(data), Bytes(8, 0x55));
+    record = NewRecord(0, 4);
     ui_.answers = {true};
     EXPECT_EQ(WriteImageFile(ImageWritePart::DataAndRecord, management, data, memory, record),
               ImageWriteResult::Written);
     EXPECT_EQ(ReadBytes(data), (Bytes{1, 2, 3, 4, 0x55, 0x55, 0x55, 0x55}));
-    EXPECT_EQ(ReadBytes(Img("kept.bin")), Bytes(8, 0x55));
+    EXPECT_EQ(ReadBytes(Img("other.bin")), ReadBytes(data));
+    EXPECT_EQ(fs::hard_link_count(data), 2u);
     EXPECT_EQ(DecodeImageRecord(ReadBytes(management)), record);
+    EXPECT_EQ(ImgEntries(), 3);
 }
 
 // The source is a memory its target may cut while it is written: bytes that cannot be read any

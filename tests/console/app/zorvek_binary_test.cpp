@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <QImage>
 #include <QProcess>
@@ -13,6 +14,8 @@
 #include <QStringList>
 #include <csignal>
 #include <filesystem>
+#include <iterator>
+#include <vector>
 
 #include "console/fixture_installation.h"
 #include "platform/cp932.h"
@@ -205,12 +208,34 @@ TEST(NewInstallation, StartsCleanlyOnTheSiteItNames) {
     const std::string siteName = "試験_" + testing_support::UniqueName("inst");
     const std::string site = platform::cp932::ToUtf8(siteName);
     const fs::path root = folder.Path() / "root";
-    QProcess script;
-    script.start("bash", {QString::fromUtf8(ZORVEK_SOURCE_DIR "/scripts/new-installation"),
-                          QString::fromStdString(root.string()), QString::fromStdString(site),
-                          "--from", QString::fromUtf8(ZORVEK_BIN_DIR "/..")});
-    ASSERT_TRUE(script.waitForFinished(60000));
-    ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+    const auto install = [&] {
+        QProcess script;
+        script.start("bash", {QString::fromUtf8(ZORVEK_SOURCE_DIR "/scripts/new-installation"),
+                              QString::fromStdString(root.string()), QString::fromStdString(site),
+                              "--from", QString::fromUtf8(ZORVEK_BIN_DIR "/..")});
+        ASSERT_TRUE(script.waitForFinished(60000));
+        ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+    };
+    install();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    // Run again, it refreshes the programs as new files renamed into place: a console running
+    // from the folder keeps the files it has loaded, untouched.
+    const char* const programs[] = {"zorvek", "ValueTextSYS.so", "ValueTextUSER.so",
+                                    "shmdef_writer"};
+    std::vector<ino_t> before;
+    for (const char* name : programs) {
+        struct stat status;
+        ASSERT_EQ(::stat((root / "bin" / name).c_str(), &status), 0);
+        before.push_back(status.st_ino);
+    }
+    install();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    for (std::size_t i = 0; i < std::size(programs); ++i) {
+        struct stat status;
+        ASSERT_EQ(::stat((root / "bin" / programs[i]).c_str(), &status), 0);
+        EXPECT_NE(status.st_ino, before[i]) << programs[i];
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(root / "bin"), fs::directory_iterator()), 4);
 
     const fs::path siteFolder = root / "site" / site;
     for (const fs::path& file :

@@ -4,6 +4,7 @@
 
 #include "platform/memory_guard.h"
 #include "platform/numbers.h"
+#include "service/file_write_messages.h"
 #include "service/launchers.h"
 #include "service/user_interface.h"
 
@@ -53,14 +54,16 @@ bool WriteMemoryDumpList(const std::string& siteFolder, const std::string& sourc
     }
     const std::string address =
         platform::FormatAddress(reinterpret_cast<std::uintptr_t>(view.data()));
-    WriteDumpText("***** 共有メモリ名称:%-32s M.Addr:%s M.Size:0x%08zX  %s \n\n",
-                  sourceName.c_str(), address.c_str(), view.size(),
-                  ModeLine(settings, now).c_str());
-    WriteDumpText("%s", kMemoryDumpRuler);
-    DumpMemory(settings.RecordMode, view.first(usable), settings.StartOffset, settings.RecordSize,
-               settings.DumpSize);
-    WriteDumpText("%s", kMemoryDumpRuler);
-    CloseDumpOutput();
+    // The first failed write ends the dump; the list then keeps its old contents.
+    const bool written =
+        WriteDumpText("***** 共有メモリ名称:%-32s M.Addr:%s M.Size:0x%08zX  %s \n\n",
+                      sourceName.c_str(), address.c_str(), view.size(),
+                      ModeLine(settings, now).c_str()) &&
+        WriteDumpText("%s", kMemoryDumpRuler) &&
+        DumpMemory(settings.RecordMode, view.first(usable), settings.StartOffset,
+                   settings.RecordSize, settings.DumpSize) &&
+        WriteDumpText("%s", kMemoryDumpRuler);
+    const bool closed = CloseDumpOutput() && written;
     if (watch.Cut()) {
         // A target cut the memory while it was dumped: the list keeps none of its bytes, and the
         // dump is refused as for a memory that small.
@@ -72,7 +75,8 @@ bool WriteMemoryDumpList(const std::string& siteFolder, const std::string& sourc
         if (!refusal.empty()) Show(refusal.c_str());
         return false;
     }
-    return true;
+    if (!closed) service::ShowNotWritten(GetDumpListPath());
+    return closed;
 }
 
 void ShowMemoryDumpList(const std::string& textViewer) {
@@ -89,9 +93,13 @@ bool OpenRowDumpList(const std::string& siteFolder) {
     return true;
 }
 
-void ShowRowDumpList() {
-    CloseDumpOutput();
+bool ShowRowDumpList() {
+    if (!CloseDumpOutput()) {
+        service::ShowNotWritten(GetDumpListPath());
+        return false;
+    }
     service::OpenWorkbook(GetDumpListPath());
+    return true;
 }
 
 }  // namespace console

@@ -20,9 +20,10 @@ inline constexpr const char* kMemoryDumpRuler =
 
 // Writes the memory dump of `view` (the source memory, `sourceName` its list label) with the
 // checked settings into the binary dump list of `siteFolder`/log, stamped with `now`. False,
-// after telling the user, when the list cannot be opened (another program may hold it), or when
-// a target shrank the memory below the settings or cut it during the dump (refused as the dump
-// dialog refuses a range beyond the memory; the list then keeps nothing of it).
+// after telling the user, when the list cannot be opened (another program may hold it), when it
+// cannot be written whole (a full disk: the list keeps its old contents), or when a target shrank
+// the memory below the settings or cut it during the dump (refused as the dump dialog refuses a
+// range beyond the memory; the list then keeps nothing of it).
 bool WriteMemoryDumpList(const std::string& siteFolder, const std::string& sourceName,
                          std::span<const std::uint8_t> view, const MemoryDumpSettings& settings,
                          const platform::LocalDateTime& now);
@@ -32,7 +33,8 @@ void ShowMemoryDumpList(const std::string& textViewer);
 // Opens the csv dump list of `siteFolder`/log for the monitor's rows, emptied; false, after
 // telling the user, when it cannot be opened.
 bool OpenRowDumpList(const std::string& siteFolder);
-// Closes the csv dump list and opens it as a workbook.
-void ShowRowDumpList();
+// Closes the csv dump list and opens it as a workbook. False, after telling the user and opening
+// nothing, when the list could not be written whole (it keeps its old contents).
+bool ShowRowDumpList();
 
 }  // namespace console

@@ -9,10 +9,10 @@
 //
 // Typical use:
 //   memory dump:  SetBinaryDumpListPath(logFolder); if (!OpenDumpListFile()) { report; }
-//                 WriteDumpText(title...); DumpMemory(...); WriteDumpText(ruler);
-//                 CloseDumpOutput();
+//                 WriteDumpText(title...) && DumpMemory(...) && WriteDumpText(ruler);
+//                 if (!CloseDumpOutput()) { report; }
 //   row list:     SetDumpListCsvPath(logFolder); OpenDumpListFile(); WriteDumpText(row)...;
-//                 CloseDumpOutput();
+//                 if (!CloseDumpOutput()) { report; }
 //   monitor trace (no output open): WriteDumpText("[ %s ][0x%08x]\n", ...) appends one line to
 //                 the dump list and closes it again.
 //   file dump:    DumpFile(parameters).
@@ -51,8 +51,9 @@ std::string GetDumpListPath();
 // Opens the dump list path as the dump output, emptying the file (an output still open is
 // closed first). False, with no output open, when the file cannot be opened.
 bool OpenDumpListFile();
-// Closes the dump output, if any.
-void CloseDumpOutput();
+// Closes the dump output, if any; the file it replaces is then replaced. False when any write
+// into it failed (the old file then stays as it was) or it could not be put in place.
+bool CloseDumpOutput();
 // True while a dump output is open.
 bool IsDumpOutputOpen();
 

@@ -81,7 +81,7 @@ bool OpenDumpListFile() {
     return state.DumpOutput.Open(state.DumpListPath, platform::TextFileWriter::Mode::Truncate);
 }
 
-void CloseDumpOutput() { State().DumpOutput.Close(); }
+bool CloseDumpOutput() { return State().DumpOutput.Close(); }
 
 bool IsDumpOutputOpen() { return State().DumpOutput.IsOpen(); }
 

@@ -48,10 +48,11 @@ class DumpTextSink::PieceWriter {
     PieceWriter& operator=(const PieceWriter&) = delete;
 
     // Queues a full piece and returns an empty one: a new one while fewer than kPieces exist,
-    // else the oldest one once it is written.
-    Piece Exchange(Piece full) {
+    // else the oldest one once it is written. ok is false once a write has failed.
+    Piece Exchange(Piece full, bool& ok) {
         if (!thread_.joinable()) {
             WriteHere(full);
+            ok = ok_;
             return full;
         }
         std::unique_lock lock(mutex_);
@@ -59,12 +60,14 @@ class DumpTextSink::PieceWriter {
         ready_.notify_one();
         if (made_ < kPieces) {
             ++made_;
+            ok = ok_;
             lock.unlock();
             return NewPiece(kPieceSize);
         }
         written_.wait(lock, [this] { return !empty_.empty(); });
         Piece piece = std::move(empty_.back());
         empty_.pop_back();
+        ok = ok_;
         return piece;
     }
 
@@ -129,7 +132,7 @@ DumpTextSink::DumpTextSink(platform::TextFileWriter& file) : file_(file) {}
 DumpTextSink::~DumpTextSink() { Finish(); }
 
 void DumpTextSink::Append(std::string_view text) {
-    for (std::size_t at = 0; at < text.size(); at += kTextSegment) {
+    for (std::size_t at = 0; at < text.size() && ok_; at += kTextSegment) {
         const std::string_view segment = text.substr(at, kTextSegment);
         char* const start = Room(2 * segment.size());
         char* out = start;
@@ -144,7 +147,7 @@ void DumpTextSink::Append(std::string_view text) {
 void DumpTextSink::AppendHexDump(const std::uint8_t* data, std::size_t count,
                                  std::uint64_t firstLabel) {
     if (data == nullptr) return;
-    for (std::size_t done = 0; done < count; done += kFormatBytes) {
+    for (std::size_t done = 0; done < count && ok_; done += kFormatBytes) {
         const std::size_t bytes = count - done < kFormatBytes ? count - done : kFormatBytes;
         char* const start = Room(HexDumpLinesRoom(bytes));
         const char* end = PutHexDumpLines(start, data + done, bytes, firstLabel + done, "\r\n");
@@ -168,7 +171,9 @@ char* DumpTextSink::Room(std::size_t bytes) {
     if (!piece_.bytes) piece_ = NewPiece(kFirstPieceSize);
     if (piece_.capacity - piece_.used < bytes) {
         if (!writer_) writer_ = std::make_unique<PieceWriter>(file_);
-        piece_ = writer_->Exchange(std::move(piece_));
+        bool written = true;
+        piece_ = writer_->Exchange(std::move(piece_), written);
+        if (!written) ok_ = false;
     }
     return piece_.bytes.get() + piece_.used;
 }

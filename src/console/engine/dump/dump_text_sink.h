@@ -25,12 +25,16 @@ class DumpTextSink {
     DumpTextSink(const DumpTextSink&) = delete;
     DumpTextSink& operator=(const DumpTextSink&) = delete;
 
-    // Adds text, each LF as CR LF.
+    // Adds text, each LF as CR LF; nothing once a write has failed.
     void Append(std::string_view text);
-    // Adds the dump lines of count bytes at data, labelled from firstLabel.
+    // Adds the dump lines of count bytes at data, labelled from firstLabel; nothing once a write
+    // has failed.
     void AppendHexDump(const std::uint8_t* data, std::size_t count, std::uint64_t firstLabel);
     // Writes what is collected and waits until all is written; false when any write failed.
     bool Finish();
+    // True once a write has failed: what is added after that is dropped, and a caller stops
+    // reading and formatting its input.
+    bool Failed() const { return !ok_; }
 
     // A piece of text; the writer takes full ones and gives them back empty.
     struct Piece {

@@ -109,7 +109,7 @@ void DumpWithinFile(DumpTextSink& sink, const FileDumpParameters& p) {
     if (p.StartPosition >= size) return;
     const std::uint64_t count = Smaller(p.FileDumpSize, size - p.StartPosition);
     std::uint8_t* buffer = DumpReadBuffer();
-    for (std::uint64_t done = 0; done < count;) {
+    for (std::uint64_t done = 0; done < count && !sink.Failed();) {
         const auto wanted = static_cast<std::size_t>(Smaller(count - done, kWithinFileReadSize));
         const std::int64_t got = input.ReadAt(p.StartPosition + done, buffer, wanted);
         if (got <= 0) break;
@@ -150,14 +150,14 @@ void DumpFileRecords(DumpTextSink& sink, const FileDumpParameters& p, std::uint6
         p.StartRecord - 1 + Smaller(p.FileDumpSize / recordSize, wholeRecords), wholeRecords);
     std::uint8_t* buffer = DumpReadBuffer();
 
-    for (std::uint64_t current = p.StartRecord - 1; current < last;) {
+    for (std::uint64_t current = p.StartRecord - 1; current < last && !sink.Failed();) {
         const std::uint64_t wanted = Smaller(perRead, last - current);
         if (wanted == 0) break;
         const std::uint64_t blockStart = p.StartPosition + current * recordSize;
         const std::size_t got =
             input.ReadAt(blockStart, buffer, static_cast<std::size_t>(wanted * recordSize));
         const std::uint64_t records = got / recordSize;
-        for (std::uint64_t k = 0; k < records; ++k) {
+        for (std::uint64_t k = 0; k < records && !sink.Failed(); ++k) {
             const std::uint8_t* record = buffer + k * recordSize;
             sink.Append(RecordLine(p, current + k + 1, last, blockStart + k * recordSize));
             if (p.DumpMode == 1) {
@@ -197,10 +197,12 @@ DumpFileResult DumpFile(const FileDumpParameters& parameters) {
                         ")の作成ができません。\n既に開いているかもしれません。");
         return DumpFileResult::OutputNotCreated;
     }
-    if (parameters.DumpMode == 1)
-        WriteFileInfoBlock(output, parameters.InputPath, kRecordInfoIndent);
-    bool written = true;
-    {
+    // A failed write ends the dump at once: the rest of the input is neither read nor formatted.
+    // (The information block also fails for an input without a status; the headers still come.)
+    bool written = parameters.DumpMode != 1 ||
+                   WriteFileInfoBlock(output, parameters.InputPath, kRecordInfoIndent) == 0 ||
+                   !platform::files::Exists(parameters.InputPath);
+    if (written) {
         DumpTextSink sink(output);
         DumpFileBody(sink, parameters);
         written = sink.Finish();

@@ -141,9 +141,11 @@ void CDIALOG_BDUMPDlg::OnOK() {
         console::ShowRefusal(refusal, this);
         return;
     }
-    console::DumpFile(
+    // The engine tells of a dump it could not write; the dialog then ends without one, so an
+    // earlier dump is not opened as if it were the new one.
+    const console::DumpFileResult result = console::DumpFile(
         console::FileDumpParametersOf(settings_, request_.InputPath, request_.OutputPath));
-    EndDialog(ui::kIdOk);
+    EndDialog(result == console::DumpFileResult::Done ? ui::kIdOk : ui::kIdCancel);
 }
 
 void CDIALOG_BDUMPDlg::paintEvent(QPaintEvent* event) {

@@ -13,6 +13,7 @@
 #include "service/launchers.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
+#include "support/write_limit.h"
 
 namespace console {
 namespace {
@@ -253,6 +254,32 @@ TEST_F(DumpFilesTest, AMemoryDumpGoesIntoTheBinaryDumpListBetweenTwoRulers) {
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].text,
               "編集中のバイナリダンプリストファイルを閉じてから再度実行してください。");
+}
+
+// A list that cannot be written whole (a full disk) keeps its old contents, is reported, and is
+// opened neither in the text viewer nor as a workbook.
+TEST_F(DumpFilesTest, ADumpListThatCannotBeWrittenIsReportedAndNotOpened) {
+    std::filesystem::create_directory(folder.Path() / "log");
+    const std::string memoryList = folder / ("log/" + std::string(kBinaryDumpListName));
+    const std::string rowList = folder / ("log/" + std::string(kDumpListCsvName));
+    WriteFileBytes(memoryList, "old memory list\r\n");
+    WriteFileBytes(rowList, "old rows\r\n");
+    const std::vector<std::uint8_t> memory(1 << 20, 0x41);
+    const MemoryDumpSettings settings =
+        InitialMemoryDumpSettings(0, static_cast<std::uint32_t>(memory.size()));
+    {
+        testing_support::WriteLimit disk(64 << 10);
+        EXPECT_FALSE(WriteMemoryDumpList(folder.String(), "x", memory, settings, {}));
+        ASSERT_TRUE(OpenRowDumpList(folder.String()));
+        WriteDumpText("%s\n", std::string(128 << 10, 'r').c_str());
+        EXPECT_FALSE(ShowRowDumpList());
+    }
+    ASSERT_EQ(ui.shown.size(), 2u);
+    EXPECT_EQ(ui.shown[0].text, "ファイルを書き込めませんでした。\n(" + memoryList + ")");
+    EXPECT_EQ(ui.shown[1].text, "ファイルを書き込めませんでした。\n(" + rowList + ")");
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(ReadFileBytes(memoryList), "old memory list\r\n");
+    EXPECT_EQ(ReadFileBytes(rowList), "old rows\r\n");
 }
 
 }  // namespace

@@ -260,20 +260,43 @@ TEST_F(FileDumpTest, OutputThatCannotBeCreatedIsReported) {
                                      ")の作成ができません。\n既に開いているかもしれません。");
 }
 
-TEST_F(FileDumpTest, DumpThatCannotBeWrittenWholeLeavesTheOldDump) {
-    FileDumpParameters p = Input(1 << 20);
-    p.FileDumpSize = 1 << 20;
-    WriteFileBytes(OutputPath(), "an earlier dump");
-    {
-        testing_support::WriteLimit disk(256 << 10);  // the disk fills up during the dump
-        EXPECT_EQ(console::DumpFile(p), DumpFileResult::OutputNotCreated);
+// Bytes this process has read so far (the system's count of every read).
+std::uint64_t BytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") return value;
     }
-    ASSERT_EQ(ui_.shown.size(), 1u);
-    EXPECT_EQ(ui_.shown[0].text, "ダンプファイル(" + p.OutputPath + ")の書き込みができません。");
-    EXPECT_EQ(ReadFileBytes(OutputPath()), "an earlier dump");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.String()),
-                            std::filesystem::directory_iterator()),
-              2);  // the input and the old dump: no temporary file is left behind
+    return 0;
+}
+
+// A dump whose writes fail stops there: the rest of the input is neither read nor formatted, and
+// the earlier dump stays.
+TEST_F(FileDumpTest, DumpThatCannotBeWrittenWholeStopsAndLeavesTheOldDump) {
+    constexpr std::size_t kInput = std::size_t{48} << 20;
+    FileDumpParameters p = Input(kInput);
+    p.FileDumpSize = kInput;
+    for (const int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        ui_.shown.clear();
+        WriteFileBytes(OutputPath(), "an earlier dump");
+        p.DumpMode = mode;
+        p.RecordSize = 1 << 16;
+        const std::uint64_t before = BytesRead();
+        {
+            testing_support::WriteLimit disk(256 << 10);  // the disk fills up during the dump
+            EXPECT_EQ(console::DumpFile(p), DumpFileResult::OutputNotCreated);
+        }
+        EXPECT_LT(BytesRead() - before, kInput / 3);
+        ASSERT_EQ(ui_.shown.size(), 1u);
+        EXPECT_EQ(ui_.shown[0].text,
+                  "ダンプファイル(" + p.OutputPath + ")の書き込みができません。");
+        EXPECT_EQ(ReadFileBytes(OutputPath()), "an earlier dump");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.String()),
+                                std::filesystem::directory_iterator()),
+                  2);  // the input and the old dump: no temporary file is left behind
+    }
 }
 
 TEST_F(FileDumpTest, DumpListWritesNeitherEmptyNorTakeOverAFileDump) {

@@ -16,6 +16,7 @@
 #include "console/windows/dialogs/BinaryDumpDlgTemplate.h"
 #include "console/windows/dialogs/DialogSupport.h"
 #include "support/file_bytes.h"
+#include "support/write_limit.h"
 #include "window_fixture.h"
 
 namespace {
@@ -128,6 +129,21 @@ TEST_F(FileDumpDialogTest, RunFileDumpWritesTheDumpAndOpensIt) {
     EXPECT_NE(testing_support::ReadFileBytes(output).find("000000-00001F :"), std::string::npos);
     EXPECT_EQ(opened, std::vector<std::string>{output});
     EXPECT_TRUE(modal.texts.empty());
+}
+
+TEST_F(FileDumpDialogTest, ADumpThatCannotBeWrittenOpensNoEarlierDump) {
+    const std::string output = ImgFolder() + "/data.bin_bin.txt";
+    testing_support::WriteFileBytes(output, "an earlier dump");
+    modal.dialogs.push_back([](ui::Dialog& dialog) {
+        testing_support::WriteLimit disk(64);  // the disk fills up during the dump
+        dialog.SendCommand(fdump::kOk);
+        return dialog.result();
+    });
+    console::RunFileDump(ImgFolder(), "data.bin");
+    EXPECT_EQ(modal.texts,
+              std::vector<std::string>{"ダンプファイル(" + output + ")の書き込みができません。"});
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(testing_support::ReadFileBytes(output), "an earlier dump");
 }
 
 TEST_F(FileDumpDialogTest, RunFileDumpWithoutASelectionAsksForOne) {
