@@ -77,7 +77,8 @@ class TextFileReader {
     TextFileReader(const TextFileReader&) = delete;
     TextFileReader& operator=(const TextFileReader&) = delete;
 
-    // Opens path for reading; false when it cannot be opened.
+    // Opens path for reading; false when it cannot be opened or is no regular file (a FIFO or a
+    // device is refused without waiting).
     bool Open(const std::string& path);
     // Closes the file; safe while closed.
     void Close();
@@ -99,7 +100,7 @@ class TextFileReader {
 };
 
 // Contents of the file at path, untranslated, at most capacity bytes of it (capacity 0: the whole
-// file); nothing when the file cannot be opened or read.
+// file); nothing when the file cannot be opened or read, or is no regular file.
 std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t capacity = 0);
 
 }  // namespace platform
