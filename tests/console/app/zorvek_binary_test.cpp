@@ -133,6 +133,40 @@ TEST_P(ZorvekBinary, StartsOffscreenSavesItsMainWindowAndEndsCleanly) {
 INSTANTIATE_TEST_SUITE_P(Outcomes, ZorvekBinary, ::testing::ValuesIn(kBinaryCases),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
+// Started anywhere but in the bin folder of an installation, the console shows only its red
+// banner; standard error says which file it did not load, where it was started and where it
+// must be.
+TEST(ZorvekBinary, StartedOutsideItsBinFolderSaysSoOnStandardError) {
+    FixtureInstallation fixture("DEMO");
+    WriteDemoSite(fixture);
+    InstallProgram(fixture);
+    if (HasFatalFailure()) return;
+    const fs::path elsewhere = fixture.Root() / "tools";
+    fs::create_directories(elsewhere);
+
+    const fs::path picture = fs::path(ZORVEK_TEST_BIN_DIR) / "screenshots" / "elsewhere.png";
+    fs::create_directories(picture.parent_path());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("ZORVEK_SCREENSHOT", QString::fromStdString(picture.string()));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(QString::fromStdString(elsewhere.string()));
+    program.start(QString::fromStdString((fixture.BinFolder() / "zorvek").string()), {});
+    ASSERT_TRUE(program.waitForStarted(30000));
+    ASSERT_TRUE(program.waitForFinished(120000)) << "the program did not end";
+
+    EXPECT_EQ(program.exitCode(), 0);
+    const std::string errors = program.readAllStandardError().toStdString();
+    EXPECT_NE(errors.find("zorvek: ZORVEK_SYS.ini not loaded: started in " + elsewhere.string() +
+                          ", which is not the bin or bin_Debug folder of an installation (the "
+                          "console is started in <installation>/bin and reads "
+                          "<installation>/ini/ZORVEK_SYS.ini)\n"),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(ui_test::CountPixels(QImage(QString::fromStdString(picture.string())), kGreen), 0);
+}
+
 // Starts the program of `bin` offscreen, without a picture.
 void StartOffscreen(QProcess& program, const fs::path& bin) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
