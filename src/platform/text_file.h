@@ -31,7 +31,7 @@ class TextFileWriter {
 
     // Opens path for writing (Append: creating it when missing); with flushEachWrite every Write
     // and WriteLine reaches the file before it returns. False when the file cannot be opened
-    // or path is a symbolic link.
+    // or path is a symbolic link, a FIFO or a device.
     bool Open(
         const std::string& path, Mode mode, bool flushEachWrite = false,
         files::ReplacingFile::Durability durability = files::ReplacingFile::Durability::Flushed);

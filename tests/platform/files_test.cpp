@@ -460,19 +460,23 @@ TEST(ExclusiveFile, WritesNeverFollowALinkButReadsDo) {
 
 // Something that is not a regular file stands where the console reads one: every reader refuses
 // it at once, as a file it cannot read. A FIFO nobody writes into would block a plain open for
-// ever; a device never ends.
+// ever.
 TEST(ReadingFiles, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
     TempFolder dir;
     const std::string fifo = dir / "pipe.csv";
     ASSERT_TRUE(testing_support::MakeFifo(fifo));
     const std::string device = dir / "device.csv";
-    ASSERT_EQ(symlink("/dev/zero", device.c_str()), 0);
+    ASSERT_EQ(symlink("/dev/null", device.c_str()), 0);
     const struct {
         const char* name;
         std::function<bool(const std::string&)> refuses;
     } readers[] = {
         {"OpenForReading",
-         [](const std::string& path) { return files::OpenForReading(path) < 0 && errno != 0; }},
+         [&dir](const std::string& path) {
+             // What tells the callers apart: a folder, or anything else that is no regular file.
+             return files::OpenForReading(path) == -1 &&
+                    errno == (path == dir.String() ? EISDIR : ENXIO);
+         }},
         {"ExclusiveFile Read",
          [](const std::string& path) {
              ExclusiveFile file;
@@ -503,14 +507,9 @@ TEST(ReadingFiles, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
     }
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "copy.csv"));
 
-    // What tells the callers apart: missing, a folder, anything else.
     errno = 0;
     EXPECT_EQ(files::OpenForReading(dir / "missing.csv"), -1);
     EXPECT_EQ(errno, ENOENT);
-    EXPECT_EQ(files::OpenForReading(dir.String()), -1);
-    EXPECT_EQ(errno, EISDIR);
-    EXPECT_EQ(files::OpenForReading(fifo), -1);
-    EXPECT_EQ(errno, ENXIO);
 
     // A regular file reads as before, with blocking reads.
     WriteFileBytes(dir / "page.csv", "a,b\n");
