@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <QImage>
 #include <QProcess>
@@ -98,17 +99,33 @@ void ExpectBannerAfterAStart(const fs::path& bin, const std::string& name, const
 const QColor kGreen(0x00, 0x80, 0x00);
 const QColor kRed(0xFF, 0x00, 0x00);
 
+// What stands in the way of the start.
+enum class Obstacle {
+    None,
+    DefinitionsLocked,  // an unreadable definition file fails the INI load without a box
+    DefinitionsFifo,    // so does a FIFO in its place, which nobody ever writes into
+    PageFifo,           // the page selected at start is a FIFO: the start goes on without it
+};
+
 struct BinaryCase {
     const char* name;
-    bool definitionsLocked;  // an unreadable definition file fails the INI load without a box
+    Obstacle obstacle;
     QColor banner;  // the banner's background: green after a clean start, red after a failure
     QColor absent;  // a banner colour that must not show
 };
 
 const BinaryCase kBinaryCases[] = {
-    {"CleanStart", false, kGreen, kRed},
-    {"DefinitionFileLocked", true, kRed, kGreen},
+    {"CleanStart", Obstacle::None, kGreen, kRed},
+    {"DefinitionFileLocked", Obstacle::DefinitionsLocked, kRed, kGreen},
+    {"DefinitionFileIsAFifo", Obstacle::DefinitionsFifo, kRed, kGreen},
+    {"SelectedPageIsAFifo", Obstacle::PageFifo, kGreen, kRed},
 };
+
+// Makes a FIFO nobody writes into at `path` in place of the file there.
+void ReplaceByFifo(const fs::path& path) {
+    fs::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+}
 
 class ZorvekBinary : public ::testing::TestWithParam<BinaryCase> {};
 
@@ -117,11 +134,16 @@ TEST_P(ZorvekBinary, StartsOffscreenSavesItsMainWindowAndEndsCleanly) {
     FixtureInstallation fixture("DEMO");
     WriteDemoSite(fixture);
     platform::files::ExclusiveFile definitionLock;
-    if (expected.definitionsLocked) {
+    if (expected.obstacle == Obstacle::DefinitionsLocked) {
         ASSERT_EQ(
             definitionLock.Open(fixture.DefinitionPath().string(), platform::files::OpenMode::Read),
             platform::files::OpenResult::Opened);
     }
+    if (expected.obstacle == Obstacle::DefinitionsFifo) ReplaceByFifo(fixture.DefinitionPath());
+    if (expected.obstacle == Obstacle::PageFifo) {
+        ReplaceByFifo(fixture.SiteFolder() / "set" / "status_a.csv");
+    }
+    if (HasFatalFailure()) return;
     InstallProgram(fixture);
     if (HasFatalFailure()) return;
 
