@@ -389,11 +389,7 @@ int OpenForReading(const std::string& path) {
         errno = ENOENT;
         return -1;
     }
-    return OpenSystemPathForReading(SystemPath(path));
-}
-
-int OpenSystemPathForReading(const std::string& systemPath) {
-    return OpenRegularSys(systemPath, O_RDONLY, 0);
+    return OpenRegularSys(SystemPath(path), O_RDONLY, 0);
 }
 
 std::string ResolveCase(const std::string& path) { return Resolve(path).cp932; }

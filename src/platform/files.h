@@ -48,8 +48,6 @@ bool IsFolder(const std::string& path);
 // not a regular file. The open never waits: a FIFO, a device or a socket in the place of a file
 // the console reads is refused at once instead of blocking until a writer comes.
 int OpenForReading(const std::string& path);
-// As OpenForReading, for a path that is handed to the system as it is (UTF-8).
-int OpenSystemPathForReading(const std::string& systemPath);
 
 // Creates one folder (mode 0777 less umask); false when it exists already or cannot be made.
 bool MakeFolder(const std::string& path);
