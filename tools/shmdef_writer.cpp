@@ -1,7 +1,10 @@
 // Writes the binary files of a site from readable text descriptions, for the
 // tests and the demo installation. Usage: see kUsage below (also --help).
 
+#include <iconv.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -31,34 +34,75 @@ commands:
   image         write an image: the management file <output> (its name ends
                 in .mng) and the data file beside it, from a text description
 
-The input is UTF-8 text (CR LF or LF). Texts are stored as CP932. Blank lines
+The input is UTF-8 text (CR LF or LF). Texts are stored as CP932: a text with
+a character CP932 cannot write (such as the euro sign) is refused. Blank lines
 and lines starting with '#' are ignored. Sections start with a line that names
 them in brackets ([header], [record], [image]); every other line is
 "Key = Value" (blanks around the key and the value are dropped; a value may be
 empty). Numbers are unsigned 32-bit, decimal or 0x hexadecimal. Keys may come
-in any order; a key left out is 0 or empty.
+in any order; a key left out is 0 or empty. A text longer than its field (the
+byte counts below are CP932 bytes) is refused. Every refusal names the line of
+the input and writes nothing.
 
 definitions:
   [header]   at most once, anywhere in the file
-    NameMode                 number (2: wide-character object names)
-    SystemTitle              text, at most 127 bytes in CP932
-    ManualDocumentName       text, at most 255 bytes
-    ShowSystemManagement     number; each Show key is 1 to show its group
-    ShowSequence  ShowUpdate  ShowImageData  ShowRadixSelect  ShowEndian
-    ShowSiteName  ShowMemorySelect  ShowAllocationFile  ShowDefinitionSelect
-    ShowDefinitionName  ShowPageButtons  ShowCsvXlsButtons  ShowStepExecution
-    SiteHistoryWorkbookName  text, at most 63 bytes
-    SiteSysFileName          text, at most 127 bytes
-    SiteIniFileName          text, at most 191 bytes
+    NameMode                 number: 2 marks the object names as wide-character
+                             names; on this system both modes give the same
+                             names
+    SystemTitle              text, at most 127 bytes: title of the main window,
+                             the sequence window and the system-management
+                             window
+    ManualDocumentName       text, at most 255 bytes: base name, without
+                             extension, of the manual document in the root's
+                             sys folder
+    The Show keys are numbers; a group of the main window is shown only when
+    its key is 1 (a start that failed shows every group):
+    ShowSystemManagement     the button "システム管理操作..." (also shown when
+                             the system INI file sets SYSTEM_MNGOPE)
+    ShowSequence             the button "シーケンス操作 ..."
+    ShowUpdate               the group "操作【更新】": write the edited values
+                             and the initial values of the page
+    ShowImageData            the group "操作【共有メモリイメージデータ】": load,
+                             save and the binary display
+    ShowRadixSelect          the group "【変換タイプ】": hexadecimal or decimal
+    ShowEndian               the group "【エンディアン】": byte order
+    ShowSiteName             the site name banner
+    ShowMemorySelect         the group "【共有メモリ選択】": the memory list,
+                             its address, size, def name and mapping name
+    ShowAllocationFile       the site's operation allocation file and its
+                             comment
+    ShowDefinitionSelect     the group "【設定定義CSVファイル選択】": the list of
+                             pages
+    ShowDefinitionName       the file name of the page shown
+    ShowPageButtons          the 50 page buttons
+    ShowCsvXlsButtons        the buttons "csv" and "xls" of the page
+    ShowStepExecution        number, not 0 shows the step-execution check box
+                             of the sequence runner
+    SiteHistoryWorkbookName  text, at most 63 bytes: the site history workbook
+                             in the site's sys folder
+    SiteSysFileName          text, at most 127 bytes: a file of the site's sys
+                             folder (not used by the console)
+    SiteIniFileName          text, at most 191 bytes: a file of the site's ini
+                             folder (not used by the console)
   [record]   one per memory, in file order (record 1 first), at most 256
-    InUse                    number, 1 when left out; 0 ends the used records
-    MappingName              text, at most 63 bytes (name of the shared memory)
-    PreferredAddress         number, 0 = anywhere
-    Size                     number, bytes
-    MutexName                text, at most 63 bytes
-    InitialiseFlag           number
-    DisplayName              text, at most 63 bytes
-    DefName                  text, at most 63 bytes
+    InUse                    number, 1 when left out; 0 ends the used records:
+                             this record and every later one are not opened
+    MappingName              text, at most 63 bytes: name of the shared memory
+                             (a POSIX shared-memory object "/<name>"; a leading
+                             "Global\" or "Local\" is dropped); no '/'
+    PreferredAddress         number: address the view is mapped at, 0 =
+                             anywhere
+    Size                     number: bytes of the memory; an existing memory
+                             smaller than this cannot be attached
+    MutexName                text, at most 63 bytes: name of the memory's mutex
+                             (the file /dev/shm/<name>.mutex); no '/'
+    InitialiseFlag           number: shown as 有り (not 0) or 無し in the
+                             system-management window; the console zeroes
+                             every memory it creates whatever it says
+    DisplayName              text, at most 63 bytes: the memory's name as the
+                             user sees it and the site INI file names it
+    DefName                  text, at most 63 bytes: the memory's name in the
+                             def statements of sequences
 
   The output is always 70,536 bytes: the header, then 256 records, unused
   records zero.
@@ -66,6 +110,7 @@ definitions:
 image:
   [image]    exactly once
     MemoryName               text, at most 63 bytes: def name or display name
+                             of the memory the image belongs to
     MemorySize               number, bytes of the whole memory
     RelativeAddress          number, offset of the saved range in the memory
     RangeSize                number, bytes of the range
@@ -147,9 +192,76 @@ std::optional<std::uint32_t> ParseNumber(std::string_view text) {
     return static_cast<std::uint32_t>(*value);
 }
 
+// Length of the well-formed UTF-8 character at the start of text, 0 when there is none.
+std::size_t Utf8CharacterLength(std::string_view text) {
+    const auto lead = static_cast<unsigned char>(text.front());
+    std::size_t length = 0;
+    if (lead < 0x80) {
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+    }
+    if (length == 0 || text.size() < length) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+// The CP932 bytes of a UTF-8 text; throws InputError naming the first character that CP932
+// cannot write (or that is no UTF-8).
+std::string StrictCp932(std::string_view utf8) {
+    const iconv_t converter = iconv_open("CP932", "UTF-8");
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        throw InputError{"no CP932 converter on this system"};
+    }
+    std::string result;
+    char* in = const_cast<char*>(utf8.data());
+    std::size_t inLeft = utf8.size();
+    bool failed = false;
+    while (inLeft > 0 && !failed) {
+        char chunk[256];
+        char* out = chunk;
+        std::size_t outLeft = sizeof chunk;
+        failed = iconv(converter, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1) &&
+                 errno != E2BIG;
+        result.append(chunk, static_cast<std::size_t>(out - chunk));
+    }
+    iconv_close(converter);
+    if (failed) {
+        const std::string_view rest = utf8.substr(utf8.size() - inLeft);
+        const std::size_t length = Utf8CharacterLength(rest);
+        if (length == 0) {
+            char byte[8];
+            std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(rest.front()));
+            throw InputError{std::string("byte ") + byte + " is no UTF-8"};
+        }
+        throw InputError{"'" + std::string(rest.substr(0, length)) +
+                         "' cannot be written in CP932"};
+    }
+    return result;
+}
+
 // The keys of one section: each stores its value into the section's object.
 using NumberField = std::function<std::uint32_t&()>;
-using TextField = std::function<std::string&()>;
+
+// A text key: where its value goes and what the value may hold.
+struct TextField {
+    std::function<std::string&()> field;
+    // Bytes of the stored field, its zero terminator included; 0 for a path that is only used
+    // to find a file (its bytes then reach the system as they are).
+    std::size_t fieldSize = 0;
+    // The text names a shared memory or a mutex: a '/' makes a name that can never be opened.
+    bool objectName = false;
+};
 // A key whose value is neither a 32-bit number nor a text; throws InputError on a bad value.
 using ValueHandler = std::function<void(std::string_view value)>;
 
@@ -161,16 +273,37 @@ struct SectionKeys {
     void Number(const char* name, std::uint32_t& field) {
         numbers[name] = [&field]() -> std::uint32_t& { return field; };
     }
-    void Text(const char* name, std::string& field) {
-        texts[name] = [&field]() -> std::string& { return field; };
+    void Text(const char* name, std::string& field, std::size_t fieldSize,
+              bool objectName = false) {
+        texts[name] = {[&field]() -> std::string& { return field; }, fieldSize, objectName};
+    }
+    void Path(const char* name, std::string& field) {
+        texts[name] = {[&field]() -> std::string& { return field; }, 0, false};
     }
 };
+
+// The value of a text key as it is stored; throws InputError for a value the field cannot hold.
+std::string StoredText(std::string_view key, std::string_view value, const TextField& text) {
+    if (text.fieldSize == 0) {
+        return platform::cp932::FromUtf8(value);
+    }
+    std::string stored = StrictCp932(value);
+    if (stored.size() >= text.fieldSize) {
+        throw InputError{std::string(key) + " holds " + std::to_string(stored.size()) +
+                         " bytes; its field takes at most " + std::to_string(text.fieldSize - 1)};
+    }
+    if (text.objectName && stored.find('/') != std::string::npos) {
+        throw InputError{std::string(key) + " '" + std::string(value) +
+                         "' holds a '/': no object of that name can be opened"};
+    }
+    return stored;
+}
 
 SectionKeys HeaderKeys(service::SharedMemDefinitionHeader& h) {
     SectionKeys keys;
     keys.Number("NameMode", h.NameMode);
-    keys.Text("SystemTitle", h.SystemTitle);
-    keys.Text("ManualDocumentName", h.ManualDocumentName);
+    keys.Text("SystemTitle", h.SystemTitle, service::kSystemTitleField);
+    keys.Text("ManualDocumentName", h.ManualDocumentName, service::kManualDocumentNameField);
     keys.Number("ShowSystemManagement", h.ShowSystemManagement);
     keys.Number("ShowSequence", h.ShowSequence);
     keys.Number("ShowUpdate", h.ShowUpdate);
@@ -185,22 +318,23 @@ SectionKeys HeaderKeys(service::SharedMemDefinitionHeader& h) {
     keys.Number("ShowPageButtons", h.ShowPageButtons);
     keys.Number("ShowCsvXlsButtons", h.ShowCsvXlsButtons);
     keys.Number("ShowStepExecution", h.ShowStepExecution);
-    keys.Text("SiteHistoryWorkbookName", h.SiteHistoryWorkbookName);
-    keys.Text("SiteSysFileName", h.SiteSysFileName);
-    keys.Text("SiteIniFileName", h.SiteIniFileName);
+    keys.Text("SiteHistoryWorkbookName", h.SiteHistoryWorkbookName,
+              service::kSiteHistoryWorkbookNameField);
+    keys.Text("SiteSysFileName", h.SiteSysFileName, service::kSiteSysFileNameField);
+    keys.Text("SiteIniFileName", h.SiteIniFileName, service::kSiteIniFileNameField);
     return keys;
 }
 
 SectionKeys RecordKeys(service::SharedMemDefinitionRecord& r) {
     SectionKeys keys;
     keys.Number("InUse", r.InUse);
-    keys.Text("MappingName", r.MappingName);
+    keys.Text("MappingName", r.MappingName, service::kRecordNameField, true);
     keys.Number("PreferredAddress", r.PreferredAddress);
     keys.Number("Size", r.Size);
-    keys.Text("MutexName", r.MutexName);
+    keys.Text("MutexName", r.MutexName, service::kRecordNameField, true);
     keys.Number("InitialiseFlag", r.InitialiseFlag);
-    keys.Text("DisplayName", r.DisplayName);
-    keys.Text("DefName", r.DefName);
+    keys.Text("DisplayName", r.DisplayName, service::kRecordNameField);
+    keys.Text("DefName", r.DefName, service::kRecordNameField);
     return keys;
 }
 
@@ -212,7 +346,7 @@ void SetKey(const SectionKeys& keys, std::string_view key, std::string_view valu
         }
         number->second() = *parsed;
     } else if (auto text = keys.texts.find(key); text != keys.texts.end()) {
-        text->second() = platform::cp932::FromUtf8(value);
+        text->second.field() = StoredText(key, value, text->second);
     } else if (auto other = keys.others.find(key); other != keys.others.end()) {
         other->second(value);
     } else {
@@ -390,7 +524,8 @@ void AppendHexBytes(std::string_view value, std::string& data) {
 SectionKeys ImageKeys(ImageDescription& d) {
     service::ImageRecord& r = d.record;
     SectionKeys keys;
-    keys.Text("MemoryName", r.MemoryName);
+    using Layout = service::ImageRecordLayout;
+    keys.Text("MemoryName", r.MemoryName, Layout::kMemoryNameSize);
     keys.Number("MemorySize", r.MemorySize);
     keys.Number("RelativeAddress", r.RelativeAddress);
     keys.Number("RangeSize", r.RangeSize);
@@ -398,9 +533,9 @@ SectionKeys ImageKeys(ImageDescription& d) {
     keys.Number("HeaderSize", r.HeaderSize);
     keys.Number("RecordSize", r.RecordSize);
     keys.Number("RecordNumber", r.RecordNumber);
-    keys.Text("MaskPattern", r.MaskPattern);
-    keys.Text("DataFileName", r.DataFileName);
-    keys.Text("DataFromFile", d.dataFromFile);
+    keys.Text("MaskPattern", r.MaskPattern, Layout::kMaskPatternSize);
+    keys.Text("DataFileName", r.DataFileName, Layout::kDataFileNameSize);
+    keys.Path("DataFromFile", d.dataFromFile);
     keys.others["BytePosition"] = [&r](std::string_view value) {
         std::optional<std::uint64_t> parsed = ParseUnsigned(value, UINT64_MAX);
         if (!parsed) {
@@ -436,25 +571,9 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// Refuses what would be cut or refused when the record is written or read back.
+// Refuses a record that readers would refuse (the lengths of its texts were checked at their
+// lines).
 void CheckImageRecord(const service::ImageRecord& r) {
-    using Layout = service::ImageRecordLayout;
-    const struct {
-        const char* name;
-        const std::string& text;
-        std::size_t fieldSize;
-    } texts[] = {
-        {"MemoryName", r.MemoryName, Layout::kMemoryNameSize},
-        {"MaskPattern", r.MaskPattern, Layout::kMaskPatternSize},
-        {"DataFileName", r.DataFileName, Layout::kDataFileNameSize},
-    };
-    for (const auto& field : texts) {
-        if (field.text.size() >= field.fieldSize) {
-            throw InputError{
-                std::string(field.name) + " holds " + std::to_string(field.text.size()) +
-                " bytes; its field takes at most " + std::to_string(field.fieldSize - 1)};
-        }
-    }
     if (!service::IsBareDataFileName(r.DataFileName)) {
         throw InputError{"DataFileName must be a file name without folder"};
     }
@@ -562,7 +681,7 @@ constexpr Command kCommands[] = {
 
 int main(int argc, char** argv) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(kUsage, stdout);
+        std::fputs(platform::cp932::ToUtf8(kUsage).c_str(), stdout);
         return 0;
     }
     if (argc == 4) {
@@ -573,6 +692,6 @@ int main(int argc, char** argv) {
             }
         }
     }
-    std::fputs(kUsage, stderr);
+    std::fputs(platform::cp932::ToUtf8(kUsage).c_str(), stderr);
     return 2;
 }

@@ -1,6 +1,7 @@
 #include "platform/dynamic_library.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -57,7 +58,15 @@ bool DynamicLibrary::Load(const std::string& pathOrName) {
         error_ = "no library name";
         return false;
     }
-    handle_ = ::dlopen(SystemLibraryName(pathOrName).c_str(), RTLD_NOW | RTLD_LOCAL);
+    const std::string systemName = SystemLibraryName(pathOrName);
+    // The loader's open would wait for ever on a FIFO in the place of the library.
+    struct stat status;
+    if (systemName.find('/') != std::string::npos && ::stat(systemName.c_str(), &status) == 0 &&
+        !S_ISREG(status.st_mode)) {
+        error_ = "not a regular file";
+        return false;
+    }
+    handle_ = ::dlopen(systemName.c_str(), RTLD_NOW | RTLD_LOCAL);
     error_ = handle_ != nullptr ? std::string() : LastLoaderError("the library cannot be loaded");
     return handle_ != nullptr;
 }

@@ -130,6 +130,31 @@ ResolvedPath Resolve(const std::string& path) {
     return resolved;
 }
 
+// Opens systemPath with `flags` and O_NONBLOCK, so that the open returns at once whatever the
+// path names, and keeps the descriptor only for a regular file (then with O_NONBLOCK cleared,
+// so that reads and writes behave as usual). -1 with errno set otherwise.
+int OpenRegularSys(const std::string& systemPath, int flags, mode_t mode) {
+    const int descriptor = open(systemPath.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
+    if (descriptor < 0) return -1;
+    struct stat status;
+    int error = 0;
+    if (fstat(descriptor, &status) != 0) {
+        error = errno;
+    } else if (S_ISDIR(status.st_mode)) {
+        error = EISDIR;
+    } else if (!S_ISREG(status.st_mode)) {
+        error = ENXIO;
+    } else if (fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        close(descriptor);
+        errno = error;
+        return -1;
+    }
+    return descriptor;
+}
+
 // ---- copying and deleting at the system level ----------------------------------------------
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -161,10 +186,10 @@ bool WriteAll(int descriptor, const char* data, std::size_t count) {
 // Copies the regular file from to to, through a temporary file beside to: a failed copy leaves
 // an old file at to as it was, and a symbolic link at to is refused, never written through.
 bool CopyFileSys(const std::string& from, const std::string& to) {
-    const int source = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const int source = OpenRegularSys(from, O_RDONLY, 0);
     if (source < 0) return false;
     struct stat sourceStatus;
-    if (fstat(source, &sourceStatus) != 0 || !S_ISREG(sourceStatus.st_mode)) {
+    if (fstat(source, &sourceStatus) != 0) {
         close(source);
         return false;
     }
@@ -359,6 +384,14 @@ std::string ReserveTrashName(const std::string& trash, const std::string& baseNa
 
 std::string SystemPath(const std::string& path) { return Resolve(path).system; }
 
+int OpenForReading(const std::string& path) {
+    if (path.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    return OpenRegularSys(SystemPath(path), O_RDONLY, 0);
+}
+
 std::string ResolveCase(const std::string& path) { return Resolve(path).cp932; }
 
 Info GetInfo(const std::string& path) {
@@ -506,7 +539,7 @@ ExclusiveFile& ExclusiveFile::operator=(ExclusiveFile&& other) noexcept {
 
 OpenResult ExclusiveFile::Open(const std::string& path, OpenMode mode) {
     Close();
-    int flags = O_CLOEXEC;
+    int flags = 0;
     switch (mode) {
         case OpenMode::Read:
             flags |= O_RDONLY;
@@ -523,13 +556,10 @@ OpenResult ExclusiveFile::Open(const std::string& path, OpenMode mode) {
             break;
     }
     if (path.empty()) return OpenResult::Missing;
-    const int descriptor = open(SystemPath(path).c_str(), flags, 0666);
+    // Only a regular file is read or written: a FIFO or a device in its place is refused without
+    // waiting for the other end.
+    const int descriptor = OpenRegularSys(SystemPath(path), flags, 0666);
     if (descriptor < 0) return errno == ENOENT ? OpenResult::Missing : OpenResult::Failed;
-    struct stat status;
-    if (fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
-        close(descriptor);
-        return OpenResult::Failed;
-    }
     const OpenResult locked = Lock(descriptor);
     if (locked != OpenResult::Opened) return locked;
     if (mode == OpenMode::Truncate && ftruncate(descriptor_, 0) != 0) {

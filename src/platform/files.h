@@ -43,6 +43,12 @@ bool IsFile(const std::string& path);
 // True when path is a folder.
 bool IsFolder(const std::string& path);
 
+// Opens the regular file at path for reading and returns its descriptor (close-on-exec), or -1
+// with errno set: ENOENT when it is missing, EISDIR for a folder, ENXIO for anything else that is
+// not a regular file. The open never waits: a FIFO, a device or a socket in the place of a file
+// the console reads is refused at once instead of blocking until a writer comes.
+int OpenForReading(const std::string& path);
+
 // Creates one folder (mode 0777 less umask); false when it exists already or cannot be made.
 bool MakeFolder(const std::string& path);
 // As MakeFolder, telling why: 0 when the folder was made, else the system's error number
@@ -100,7 +106,8 @@ class ExclusiveFile {
     ExclusiveFile(ExclusiveFile&& other) noexcept;
     ExclusiveFile& operator=(ExclusiveFile&& other) noexcept;
 
-    // Opens path and takes the lock; Locked when another holder has it (the file is untouched).
+    // Opens path and takes the lock; Locked when another holder has it (the file is untouched),
+    // Failed for anything but a regular file (refused without waiting, see OpenForReading).
     OpenResult Open(const std::string& path, OpenMode mode);
     // Takes the lock on a file this process has open already (a duplicate of `descriptor` is
     // kept), so that the file stays held after its writer closes it.

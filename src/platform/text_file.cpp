@@ -20,6 +20,9 @@ bool TextFileWriter::Open(const std::string& path, Mode mode, bool flushEachWrit
     if (path.empty()) return false;
     int descriptor = -1;
     if (mode == Mode::Append) {
+        // A log is a regular file: opening a FIFO or a device in its place would wait, and every
+        // line would then wait, until something reads the other end.
+        if (files::GetKind(path) == files::Kind::Other) return false;
         descriptor = files::OpenForAppend(path);
     } else {
         replacing_ = std::make_unique<files::ReplacingFile>();
@@ -126,6 +129,22 @@ std::uint64_t TextFileWriter::Size() {
     return static_cast<std::uint64_t>(status.st_size);
 }
 
+// ---- reading -------------------------------------------------------------------------------
+
+namespace {
+
+// A stream reading the regular file at path; null when it is missing, unreadable or no regular
+// file (a FIFO or a device is refused at once, never waited on).
+std::FILE* OpenStream(const std::string& path) {
+    const int descriptor = files::OpenForReading(path);
+    if (descriptor < 0) return nullptr;
+    std::FILE* file = fdopen(descriptor, "rb");
+    if (file == nullptr) close(descriptor);
+    return file;
+}
+
+}  // namespace
+
 // ---- TextFileReader ------------------------------------------------------------------------
 
 TextFileReader::~TextFileReader() { Close(); }
@@ -133,7 +152,7 @@ TextFileReader::~TextFileReader() { Close(); }
 bool TextFileReader::Open(const std::string& path) {
     Close();
     if (path.empty()) return false;
-    file_ = std::fopen(files::SystemPath(path).c_str(), "rb");
+    file_ = OpenStream(path);
     return file_ != nullptr;
 }
 
@@ -172,8 +191,7 @@ bool TextFileReader::ReadLine(std::string& line, std::size_t maxBytes) {
 // ---- whole files ---------------------------------------------------------------------------
 
 std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t capacity) {
-    if (path.empty()) return std::nullopt;
-    std::FILE* file = std::fopen(files::SystemPath(path).c_str(), "rb");
+    std::FILE* file = OpenStream(path);
     if (file == nullptr) return std::nullopt;
     std::string contents;
     char buffer[65536];

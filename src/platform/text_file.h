@@ -31,7 +31,7 @@ class TextFileWriter {
 
     // Opens path for writing (Append: creating it when missing); with flushEachWrite every Write
     // and WriteLine reaches the file before it returns. False when the file cannot be opened
-    // or path is a symbolic link.
+    // or path is a symbolic link, a FIFO or a device.
     bool Open(
         const std::string& path, Mode mode, bool flushEachWrite = false,
         files::ReplacingFile::Durability durability = files::ReplacingFile::Durability::Flushed);
@@ -77,7 +77,8 @@ class TextFileReader {
     TextFileReader(const TextFileReader&) = delete;
     TextFileReader& operator=(const TextFileReader&) = delete;
 
-    // Opens path for reading; false when it cannot be opened.
+    // Opens path for reading; false when it cannot be opened or is no regular file (a FIFO or a
+    // device is refused without waiting).
     bool Open(const std::string& path);
     // Closes the file; safe while closed.
     void Close();
@@ -99,7 +100,7 @@ class TextFileReader {
 };
 
 // Contents of the file at path, untranslated, at most capacity bytes of it (capacity 0: the whole
-// file); nothing when the file cannot be opened or read.
+// file); nothing when the file cannot be opened or read, or is no regular file.
 std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t capacity = 0);
 
 }  // namespace platform

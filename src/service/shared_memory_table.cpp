@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <new>
 
+#include "platform/numbers.h"
 #include "platform/shared_memory.h"
+#include "platform/shared_memory_status.h"
 #include "service/debug_log.h"
+#include "service/user_interface.h"
 
 namespace service {
 
@@ -12,6 +15,43 @@ std::string MakeNumberedLabel(int number, const std::string& text) {
     char prefix[32];
     std::snprintf(prefix, sizeof prefix, "【%03d】", number);
     return prefix + text;
+}
+
+std::string AttachFailureDetail(const std::string& displayName, const CSharedMem_Class& memory,
+                                std::uint32_t preferredAddress) {
+    using platform::Format;
+    using platform::SharedMemoryResult;
+    const std::string memoryText = Format("共有メモリ【%s】(マッピング名称 %s)",
+                                          displayName.c_str(), memory.MappingName.c_str());
+    const std::string definedSize = Format("定義サイズ %u バイト", memory.Size);
+    if (memory.Size == 0) {
+        return memoryText + "の" + definedSize + "では、アタッチできません。";
+    }
+    switch (memory.LastMapResult()) {
+        case SharedMemoryResult::TooSmall: {
+            const std::optional<std::uint64_t> actual =
+                platform::SharedMemoryObjectSize(memory.MappingName);
+            const std::string actualText =
+                actual ? platform::FormatUnsignedDecimal64(*actual) + " バイト" : "不明";
+            return memoryText + "のサイズ " + actualText + "が" + definedSize +
+                   "より小さいため、アタッチできません。";
+        }
+        case SharedMemoryResult::AddressTaken:
+            return memoryText + "の指定アドレス " + Format("0x%08X", preferredAddress) +
+                   "は使用中のため、アタッチできません。(" + definedSize + ")";
+        case SharedMemoryResult::InvalidName:
+            return memoryText + "は、名前が空か '/' を含むため、開けません。(" + definedSize + ")";
+        case SharedMemoryResult::Opened:
+        case SharedMemoryResult::Created:
+            // The memory was mapped; its mutex was what failed.
+            return memoryText + "のミューテックス【" + memory.MutexName + "】を開けません。(" +
+                   definedSize + ")";
+        case SharedMemoryResult::AlreadyOpen:
+        case SharedMemoryResult::InvalidSize:
+        case SharedMemoryResult::Failed:
+            break;
+    }
+    return memoryText + "を開くことも作ることもできません。(" + definedSize + ")";
 }
 
 }  // namespace service
@@ -24,6 +64,13 @@ namespace {
 constexpr int kSlotTakenMessage = 3;
 constexpr int kNoObjectMessage = 4;
 constexpr int kCannotOpenMessage = 5;
+
+// Message 5 and why: the box has the reason on a line of its own, the debug log on its one line.
+void ReportAttachFailure(const std::string& detail) {
+    const std::string message = service::GetMessageByCode(kCannotOpenMessage);
+    service::WriteDebugLog(service::kOskerdChannel, (message + " " + detail).c_str());
+    service::Ui().ShowMessage(message + "\n" + detail, service::MessageIcon::Exclamation);
+}
 
 bool IsRecordIndex(int index) {
     return index >= 0 && index < static_cast<int>(service::kDefinitionRecordCount);
@@ -74,7 +121,9 @@ int CSharedMem_Table::Create(int nameMode, int recordIndex, const std::string& m
     // A memory this process creates starts zeroed; one the target system holds keeps its data.
     Views[slot] = Objects[slot]->Open(nameMode, DefinitionRecords[slot].PreferredAddress, 1);
     if (Views[slot] == nullptr) {
-        service::LogMessage(kCannotOpenMessage);
+        ReportAttachFailure(service::AttachFailureDetail(DefinitionRecords[slot].DisplayName,
+                                                         *Objects[slot],
+                                                         DefinitionRecords[slot].PreferredAddress));
         Objects[slot].reset();
         return 0;
     }

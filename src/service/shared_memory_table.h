@@ -18,6 +18,12 @@ namespace service {
 // "【%03d】%s" with the number and the text.
 std::string MakeNumberedLabel(int number, const std::string& text);
 
+// Why the memory of a definition record could not be attached (CSharedMem_Class::Open gave
+// null), naming it by `displayName` and its mapping name, with its defined size and, when it
+// exists too small, the size it has: the line that follows message 5 in the box and the log.
+std::string AttachFailureDetail(const std::string& displayName, const CSharedMem_Class& memory,
+                                std::uint32_t preferredAddress);
+
 // What FindEx learns about a name.
 struct SharedMemMatch {
     bool Found() const { return RecordIndex >= 0; }
@@ -61,7 +67,8 @@ class CSharedMem_Table {
     int CreateAll();
 
     // Opens or creates the memory of record `recordIndex` and stores its object and view;
-    // 1, or 0 with message 3 (slot taken), 4 (no object) or 5 (cannot open) logged.
+    // 1, or 0 with message 3 (slot taken) or 4 (no object) logged. A memory that cannot be
+    // attached is logged and shown in an OK box as message 5 followed by AttachFailureDetail.
     int Create(int nameMode, int recordIndex, const std::string& mappingName, std::uint32_t size,
                const std::string& mutexName);
 

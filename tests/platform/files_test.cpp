@@ -1,18 +1,23 @@
 #include "platform/files.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/dynamic_library.h"
+#include "platform/text_file.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
 #include "support/unique_name.h"
+#include "support/within_time.h"
 #include "support/write_limit.h"
 
 namespace {
@@ -451,6 +456,69 @@ TEST(ExclusiveFile, WritesNeverFollowALinkButReadsDo) {
     EXPECT_EQ(ReadFileBytes(target), "keep");
     EXPECT_FALSE(std::filesystem::exists(outside / "new.bin"));
     EXPECT_EQ(file.Open(link, OpenMode::Read), OpenResult::Opened);
+}
+
+// Something that is not a regular file stands where the console reads one: every reader refuses
+// it at once, as a file it cannot read. A FIFO nobody writes into would block a plain open for
+// ever.
+TEST(ReadingFiles, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
+    TempFolder dir;
+    const std::string fifo = dir / "pipe.csv";
+    ASSERT_TRUE(testing_support::MakeFifo(fifo));
+    const std::string device = dir / "device.csv";
+    ASSERT_EQ(symlink("/dev/null", device.c_str()), 0);
+    const struct {
+        const char* name;
+        std::function<bool(const std::string&)> refuses;
+    } readers[] = {
+        {"OpenForReading",
+         [&dir](const std::string& path) {
+             // What tells the callers apart: a folder, or anything else that is no regular file.
+             return files::OpenForReading(path) == -1 &&
+                    errno == (path == dir.String() ? EISDIR : ENXIO);
+         }},
+        {"ExclusiveFile Read",
+         [](const std::string& path) {
+             ExclusiveFile file;
+             return file.Open(path, OpenMode::Read) == OpenResult::Failed;
+         }},
+        {"ExclusiveFile ReadWrite",
+         [](const std::string& path) {
+             ExclusiveFile file;
+             return file.Open(path, OpenMode::ReadWrite) == OpenResult::Failed;
+         }},
+        {"TextFileReader",
+         [](const std::string& path) {
+             platform::TextFileReader reader;
+             return !reader.Open(path);
+         }},
+        {"ReadWholeFile", [](const std::string& path) { return !platform::ReadWholeFile(path); }},
+        {"CopyFile",
+         [&dir](const std::string& path) { return !files::CopyFile(path, dir / "copy.csv"); }},
+        {"DynamicLibrary",
+         [](const std::string& path) { return !platform::DynamicLibrary().Load(path); }},
+    };
+    for (const auto& reader : readers) {
+        for (const std::string& path : {fifo, device, dir.String()}) {
+            EXPECT_TRUE(
+                testing_support::ReturnsTrueWithin(10, [&] { return reader.refuses(path); }))
+                << reader.name << " on " << path;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "copy.csv"));
+
+    errno = 0;
+    EXPECT_EQ(files::OpenForReading(dir / "missing.csv"), -1);
+    EXPECT_EQ(errno, ENOENT);
+
+    // A regular file reads as before, with blocking reads.
+    WriteFileBytes(dir / "page.csv", "a,b\n");
+    const int descriptor = files::OpenForReading(dir / "page.csv");
+    ASSERT_GE(descriptor, 0);
+    EXPECT_EQ(fcntl(descriptor, F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_NE(fcntl(descriptor, F_GETFD) & FD_CLOEXEC, 0);
+    close(descriptor);
+    EXPECT_EQ(platform::ReadWholeFile(dir / "page.csv"), "a,b\n");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
+#include "support/within_time.h"
 #include "support/write_limit.h"
 
 namespace {
@@ -108,6 +109,17 @@ TEST_F(IniFileTest, ReadsValuesOfTheFirstMatchingSectionAndKey) {
 TEST_F(IniFileTest, MissingFileGivesTheDefault) {
     EXPECT_EQ(ReadProfileString("S", "k", "notepad", folder_ / "missing.ini"), "notepad");
     EXPECT_EQ(ReadProfileInt("S", "k", 3000, folder_ / "missing.ini"), 3000);
+}
+
+// A FIFO in the place of an INI file reads as a missing file at once and is never replaced.
+TEST_F(IniFileTest, AFifoReadsAsMissingWithoutWaitingAndIsNeverWritten) {
+    ASSERT_TRUE(testing_support::MakeFifo(path_));
+    EXPECT_TRUE(testing_support::ReturnsTrueWithin(10, [this] {
+        return ReadProfileString("S", "k", "notepad", path_) == "notepad" &&
+               ReadProfileInt("S", "k", 3000, path_) == 3000 &&
+               !WriteProfileString("S", "k", "v", path_);
+    }));
+    EXPECT_TRUE(std::filesystem::is_fifo(path_));
 }
 
 TEST_F(IniFileTest, CutsValuesAndDefaultsToTheCapacityOnACharacterBoundary) {

@@ -7,6 +7,7 @@
 
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
+#include "support/within_time.h"
 
 namespace {
 
@@ -78,6 +79,17 @@ TEST(TextFileWriter, TruncateEmptiesAndAppendKeeps) {
     writer.Close();
     EXPECT_EQ(ReadFileBytes(path), "only\r\n");
     EXPECT_FALSE(writer.Open(dir / "missing/x.txt", TextFileWriter::Mode::Append));
+}
+
+// A log that is a FIFO nobody reads would hold the program at its first line.
+TEST(TextFileWriter, AppendingToAFifoIsRefusedWithoutWaiting) {
+    TempFolder dir;
+    const std::string path = dir / "log.txt";
+    ASSERT_TRUE(testing_support::MakeFifo(path));
+    EXPECT_TRUE(testing_support::ReturnsTrueWithin(10, [&] {
+        TextFileWriter writer;
+        return !writer.Open(path, TextFileWriter::Mode::Append, true);
+    }));
 }
 
 TEST(TextFileWriter, FlushEachWriteMakesLinesVisibleAtOnce) {

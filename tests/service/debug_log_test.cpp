@@ -12,6 +12,7 @@
 #include "service/fake_user_interface.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
+#include "support/within_time.h"
 
 namespace service {
 namespace {
@@ -223,7 +224,7 @@ TEST_F(ReadFileToBufferTest, ReadsAtMostTheMaximumTheFileAndTheBuffer) {
     }
 }
 
-TEST_F(ReadFileToBufferTest, MissingOrLockedFileIsLoggedWithItsPath) {
+TEST_F(ReadFileToBufferTest, MissingLockedOrNonRegularFileIsLoggedWithItsPath) {
     std::vector<std::byte> buffer(64);
     const std::string missing = install_ / "map/SharedMem_Define.dat";
     EXPECT_EQ(ReadFileToBuffer(missing, buffer, 0), 0);
@@ -234,10 +235,17 @@ TEST_F(ReadFileToBufferTest, MissingOrLockedFileIsLoggedWithItsPath) {
               platform::files::OpenResult::Opened);
     EXPECT_EQ(ReadFileToBuffer(locked, buffer, 0), 0);
 
+    // A FIFO nobody writes into is refused at once, not waited on.
+    const std::string fifo = install_ / "SharedMem_Define.dat";
+    ASSERT_TRUE(testing_support::MakeFifo(fifo));
+    EXPECT_TRUE(testing_support::ReturnsTrueWithin(
+        10, [&] { return ReadFileToBuffer(fifo, buffer, 0) == 0; }));
+
     const std::string line =
         "Oskerd     :(0135) ＱＸ管理定数をインストール後、再度、実行して下さい。 "
         "(定数ファイル=";
-    EXPECT_EQ(Oskerd(), kStamp + line + missing + ")\r\n" + kStamp + line + locked + ")\r\n");
+    EXPECT_EQ(Oskerd(), kStamp + line + missing + ")\r\n" + kStamp + line + locked + ")\r\n" +
+                            kStamp + line + fifo + ")\r\n");
 }
 
 }  // namespace

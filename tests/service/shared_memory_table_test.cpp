@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/named_mutex.h"
 #include "platform/shared_memory.h"
 #include "service/debug_log.h"
+#include "service/fake_user_interface.h"
 #include "support/file_bytes.h"
+#include "support/memory_resizer.h"
 #include "support/temp_folder.h"
 #include "support/unique_name.h"
 
@@ -135,6 +139,60 @@ TEST_F(SharedMemTableTest, FirstFailureStopsCreateAllAndEmptiesItsSlot) {
     EXPECT_TRUE(match.Found());
     EXPECT_FALSE(match.IsOpen());
     EXPECT_EQ(match.Size, 8192u);
+}
+
+// Message 5 alone says nothing of which memory failed or why: the box has the reason on a line
+// of its own, the debug log line the same after a blank.
+TEST_F(SharedMemTableTest, AnAttachFailureNamesTheMemoryAndWhyInTheBoxAndTheLog) {
+    const std::string message = "(0005) 共有メモリオブジェクトのアタッチに失敗しました。";
+    struct Case {
+        const char* name;
+        std::function<void(SharedMemDefinitionRecord&, SharedMemory&)> arrange;
+        std::string reason;  // after "共有メモリ【計測値】(マッピング名称 <mapping>)"
+    };
+    const std::vector<Case> cases = {
+        {"a target shrank it",
+         [](SharedMemDefinitionRecord& record, SharedMemory& target) {
+             ASSERT_EQ(target.Open(record.MappingName, 8192),
+                       platform::SharedMemoryResult::Created);
+             ASSERT_TRUE(testing_support::ResizeObject(record.MappingName, 4096));
+         },
+         "のサイズ 4096 バイトが定義サイズ 8192 バイトより小さいため、アタッチできません。"},
+        {"no name of a memory",
+         [](SharedMemDefinitionRecord& record, SharedMemory&) { record.MappingName += "/x"; },
+         "は、名前が空か '/' を含むため、開けません。(定義サイズ 8192 バイト)"},
+        {"the mutex",
+         [](SharedMemDefinitionRecord& record, SharedMemory&) { record.MutexName += "/x"; },
+         "のミューテックス【<mutex>】を開けません。(定義サイズ 8192 バイト)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load({{"計測値", "m", 8192}});
+        SharedMemDefinitionRecord& record = DefinitionRecords[0];
+        SharedMemory target;
+        c.arrange(record, target);
+        if (HasFatalFailure()) return;
+        CloseDebugLogs();
+        std::filesystem::remove(install_.LogFolder() / "Oskerd_Log.log");
+        testing_support::FakeUserInterface ui;
+
+        EXPECT_EQ(table_.CreateAll(), 0);
+        std::string reason = c.reason;
+        if (const std::size_t at = reason.find("<mutex>"); at != std::string::npos) {
+            reason.replace(at, 7, record.MutexName);
+        }
+        const std::string detail =
+            "共有メモリ【計測値】(マッピング名称 " + record.MappingName + ")" + reason;
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_EQ(ui.shown[0].text, message + "\n" + detail);
+        EXPECT_EQ(ui.shown[0].icon, MessageIcon::Exclamation);
+        EXPECT_NE(Oskerd().find("Oskerd     :" + message + " " + detail + "\r\n"),
+                  std::string::npos)
+            << Oskerd();
+        table_.CloseAll();
+        target.Close();
+        SharedMemory::Remove(record.MappingName);
+    }
 }
 
 TEST_F(SharedMemTableTest, CreateOnATakenSlotFailsAndKeepsTheObject) {

@@ -27,6 +27,9 @@ using testing_support::WriteFileBytes;
 
 const std::string kTool = std::string(ZORVEK_BIN_DIR) + "/shmdef_writer";
 
+// UTF-8 text as descriptions and the shell hand it to the tool (narrow literals here are CP932).
+std::string Utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
 class ShmdefWriterTest : public ::testing::Test {
   protected:
     // Runs the tool with `arguments`; its exit status, with its output in output_.
@@ -83,12 +86,16 @@ TEST_F(ShmdefWriterTest, WritesHeaderAndRecordsFromTheDescription) {
                           "MappingName = Global\\DEMO_SHM_1\r\n"
                           "Size = 0x1000\r\n"
                           "MutexName = DEMO_MTX_1\r\n"
-                          "DisplayName = 監視メモリ\r\n"
+                          "DisplayName = " +
+                          Utf8(u8"監視メモリ") +
+                          "\r\n"
                           "DefName = MEM1\r\n"
                           "\r\n"
                           "[header]\n"
                           "  NameMode = 2\n"
-                          "SystemTitle = デモ システム \n"
+                          "SystemTitle = " +
+                          Utf8(u8"デモ システム") +
+                          " \n"
                           "ShowStepExecution=1\n"
                           "SiteHistoryWorkbookName =\n"
                           "[record]\n"
@@ -131,7 +138,24 @@ TEST_F(ShmdefWriterTest, RefusesBadDescriptionsWithTheLineAndWritesNothing) {
         {"[header]\n[header]\n", ":2: a second [header]"},
         {"[records]\n", ":1: unknown section"},
         {"[record]\njust text\n", ":2: expected Key = Value"},
-        {"[record]\nDefName = " + std::string(64, 'n') + "\n", "record 1: DefName holds 64 bytes"},
+        {"[record]\nDefName = " + std::string(64, 'n') + "\n",
+         ":2: DefName holds 64 bytes; its field takes at most 63"},
+        // Fields count CP932 bytes: 32 kanji are 64 of them (96 in UTF-8), one too many.
+        {"[record]\nDefName = " +
+             [] {
+                 std::string text;
+                 for (int i = 0; i < 32; ++i) text += Utf8(u8"視");
+                 return text;
+             }() +
+             "\n",
+         ":2: DefName holds 64 bytes"},
+        {"[header]\nSystemTitle = " + Utf8(u8"価格 €5") + "\n",
+         ":2: '" + Utf8(u8"€") + "' cannot be written in CP932"},
+        {"[record]\nDisplayName = " + std::string("\xFF\xFE") + "\n", ":2: byte 0xFF is no UTF-8"},
+        {"[record]\nMappingName = Global\\PLANT/STATUS\n",
+         ":2: MappingName 'Global\\PLANT/STATUS' holds a '/': no object of that name can be "
+         "opened"},
+        {"[record]\nMutexName = a/b\n", ":2: MutexName 'a/b' holds a '/'"},
         {[] {
              std::string many;
              for (int i = 0; i < 257; ++i) many += "[record]\n";
@@ -146,12 +170,49 @@ TEST_F(ShmdefWriterTest, RefusesBadDescriptionsWithTheLineAndWritesNothing) {
     }
 }
 
-TEST_F(ShmdefWriterTest, HelpDocumentsTheInputAndBadUsageFails) {
+TEST_F(ShmdefWriterTest, HelpSaysWhatEachKeyMeansAndBadUsageFails) {
     EXPECT_EQ(Run({"--help"}), 0);
-    for (const char* key : {"definitions", "[header]", "[record]", "MappingName",
-                            "ShowStepExecution", "SiteIniFileName", "InUse"}) {
-        EXPECT_NE(output_.find(key), std::string::npos) << key;
+    for (const char* word : {"definitions", "[header]", "[record]"}) {
+        EXPECT_NE(output_.find(word), std::string::npos) << word;
     }
+    // Each key has a line of its own that goes on to say what it means.
+    for (const char* key : {"NameMode",
+                            "SystemTitle",
+                            "ManualDocumentName",
+                            "ShowSystemManagement",
+                            "ShowSequence",
+                            "ShowUpdate",
+                            "ShowImageData",
+                            "ShowRadixSelect",
+                            "ShowEndian",
+                            "ShowSiteName",
+                            "ShowMemorySelect",
+                            "ShowAllocationFile",
+                            "ShowDefinitionSelect",
+                            "ShowDefinitionName",
+                            "ShowPageButtons",
+                            "ShowCsvXlsButtons",
+                            "ShowStepExecution",
+                            "SiteHistoryWorkbookName",
+                            "SiteSysFileName",
+                            "SiteIniFileName",
+                            "InUse",
+                            "MappingName",
+                            "PreferredAddress",
+                            "Size",
+                            "MutexName",
+                            "InitialiseFlag",
+                            "DisplayName",
+                            "DefName"}) {
+        const std::size_t at = output_.find("\n    " + std::string(key) + " ");
+        ASSERT_NE(at, std::string::npos) << key;
+        const std::size_t end = output_.find('\n', at + 1);
+        const std::string line = output_.substr(at + 1, end - at - 1);
+        EXPECT_GT(line.find_first_not_of(' ', 4 + std::string(key).size()), 0u) << line;
+        EXPECT_GT(line.size(), 30u + std::string(key).size()) << line;
+    }
+    // The Japanese names of the groups reach the terminal as UTF-8.
+    EXPECT_NE(output_.find(Utf8(u8"シーケンス操作")), std::string::npos);
     EXPECT_EQ(Run({}), 2);
     EXPECT_EQ(Run({"images", "a", "b"}), 2);
     EXPECT_EQ(Run({"definitions", install_ / "missing.txt", out_}), 1);
@@ -177,24 +238,23 @@ class ShmdefWriterImageTest : public ShmdefWriterTest {
     }
 };
 
-// A UTF-8 file name as the shell hands it to the tool (narrow literals here are CP932).
-std::string Utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
-
 TEST_F(ShmdefWriterImageTest, WritesTheRecordAndTheRangeThatTheImageReaderReadsBack) {
     ASSERT_EQ(Image("# control image\r\n"
                     "[image]\r\n"
-                    "MemoryName = 制御\r\n"
-                    "MemorySize = 4096\r\n"
-                    "RelativeAddress = 0x10\r\n"
-                    "RangeSize = 8\r\n"
-                    "BytePosition = 0x123456789A\n"
-                    "HeaderSize = 3\n"
-                    "RecordSize = 5\n"
-                    "RecordNumber = 7\n"
-                    "Data = 01 0a FF\n"
-                    "Data =\n"
-                    "Data = 7\n"
-                    "Fill = 0xEE\n",
+                    "MemoryName = " +
+                        Utf8(u8"制御") +
+                        "\r\n"
+                        "MemorySize = 4096\r\n"
+                        "RelativeAddress = 0x10\r\n"
+                        "RangeSize = 8\r\n"
+                        "BytePosition = 0x123456789A\n"
+                        "HeaderSize = 3\n"
+                        "RecordSize = 5\n"
+                        "RecordNumber = 7\n"
+                        "Data = 01 0a FF\n"
+                        "Data =\n"
+                        "Data = 7\n"
+                        "Fill = 0xEE\n",
                     "ctrl.mng"),
               0)
         << output_;

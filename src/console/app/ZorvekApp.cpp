@@ -1,12 +1,14 @@
 #include "console/app/ZorvekApp.h"
 
 #include <QApplication>
+#include <cstdio>
 
 #include "console/engine/site_log.h"
 #include "console/windows/data_display/DataDisplay.h"
 #include "console/windows/main/MainDialog.h"
 #include "console/windows/sequence/SequenceDialog.h"
 #include "console/windows/system/SystemDialog.h"
+#include "platform/cp932.h"
 #include "service/debug_log.h"
 #include "service/user_interface.h"
 #include "ui/dialog.h"
@@ -16,6 +18,25 @@ namespace {
 CZORVEKApp*& CurrentAppPointer() {
     static CZORVEKApp* current = nullptr;
     return current;
+}
+
+// A start that found no installation leaves nothing but the red banner (the debug log lies in
+// the installation that was not found): standard error says which file was not loaded, where the
+// console looked and where it must be started.
+void ReportInstallationNotFound(const CVQM_PROG_INIFile& ini) {
+    if (!ini.RootFolder.empty()) {
+        return;
+    }
+    if (ini.StartFolder.empty()) {
+        std::fputs("zorvek: ZORVEK_SYS.ini not loaded: the current folder cannot be read\n",
+                   stderr);
+        return;
+    }
+    std::fprintf(stderr,
+                 "zorvek: ZORVEK_SYS.ini not loaded: started in %s, which is not the bin or "
+                 "bin_Debug folder of an installation (the console is started in "
+                 "<installation>/bin and reads <installation>/ini/ZORVEK_SYS.ini)\n",
+                 platform::cp932::ToSystemName(ini.StartFolder).c_str());
 }
 
 }  // namespace
@@ -52,6 +73,7 @@ bool CZORVEKApp::InitInstance() {
     MainDialog->State = this;
     MainDialog->Windows = this;
     MainDialog->Create();
+    ReportInstallationNotFound(IniFile);
     MainDialog->show();
 
     // The sequence test window starts on the view of the memory selected at

@@ -101,17 +101,33 @@ void ExpectBannerAfterAStart(const fs::path& bin, const std::string& name, const
 const QColor kGreen(0x00, 0x80, 0x00);
 const QColor kRed(0xFF, 0x00, 0x00);
 
+// What stands in the way of the start.
+enum class Obstacle {
+    None,
+    DefinitionsLocked,  // an unreadable definition file fails the INI load without a box
+    DefinitionsFifo,    // so does a FIFO in its place, which nobody ever writes into
+    PageFifo,           // the page selected at start is a FIFO: the start goes on without it
+};
+
 struct BinaryCase {
     const char* name;
-    bool definitionsLocked;  // an unreadable definition file fails the INI load without a box
+    Obstacle obstacle;
     QColor banner;  // the banner's background: green after a clean start, red after a failure
     QColor absent;  // a banner colour that must not show
 };
 
 const BinaryCase kBinaryCases[] = {
-    {"CleanStart", false, kGreen, kRed},
-    {"DefinitionFileLocked", true, kRed, kGreen},
+    {"CleanStart", Obstacle::None, kGreen, kRed},
+    {"DefinitionFileLocked", Obstacle::DefinitionsLocked, kRed, kGreen},
+    {"DefinitionFileIsAFifo", Obstacle::DefinitionsFifo, kRed, kGreen},
+    {"SelectedPageIsAFifo", Obstacle::PageFifo, kGreen, kRed},
 };
+
+// Makes a FIFO nobody writes into at `path` in place of the file there.
+void ReplaceByFifo(const fs::path& path) {
+    fs::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+}
 
 class ZorvekBinary : public ::testing::TestWithParam<BinaryCase> {};
 
@@ -120,11 +136,16 @@ TEST_P(ZorvekBinary, StartsOffscreenSavesItsMainWindowAndEndsCleanly) {
     FixtureInstallation fixture("DEMO");
     WriteDemoSite(fixture);
     platform::files::ExclusiveFile definitionLock;
-    if (expected.definitionsLocked) {
+    if (expected.obstacle == Obstacle::DefinitionsLocked) {
         ASSERT_EQ(
             definitionLock.Open(fixture.DefinitionPath().string(), platform::files::OpenMode::Read),
             platform::files::OpenResult::Opened);
     }
+    if (expected.obstacle == Obstacle::DefinitionsFifo) ReplaceByFifo(fixture.DefinitionPath());
+    if (expected.obstacle == Obstacle::PageFifo) {
+        ReplaceByFifo(fixture.SiteFolder() / "set" / "status_a.csv");
+    }
+    if (HasFatalFailure()) return;
     InstallProgram(fixture);
     if (HasFatalFailure()) return;
 
@@ -135,6 +156,40 @@ TEST_P(ZorvekBinary, StartsOffscreenSavesItsMainWindowAndEndsCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, ZorvekBinary, ::testing::ValuesIn(kBinaryCases),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// Started anywhere but in the bin folder of an installation, the console shows only its red
+// banner; standard error says which file it did not load, where it was started and where it
+// must be.
+TEST(ZorvekBinary, StartedOutsideItsBinFolderSaysSoOnStandardError) {
+    FixtureInstallation fixture("DEMO");
+    WriteDemoSite(fixture);
+    InstallProgram(fixture);
+    if (HasFatalFailure()) return;
+    const fs::path elsewhere = fixture.Root() / "tools";
+    fs::create_directories(elsewhere);
+
+    const fs::path picture = fs::path(ZORVEK_TEST_BIN_DIR) / "screenshots" / "elsewhere.png";
+    fs::create_directories(picture.parent_path());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("ZORVEK_SCREENSHOT", QString::fromStdString(picture.string()));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(QString::fromStdString(elsewhere.string()));
+    program.start(QString::fromStdString((fixture.BinFolder() / "zorvek").string()), {});
+    ASSERT_TRUE(program.waitForStarted(30000));
+    ASSERT_TRUE(program.waitForFinished(120000)) << "the program did not end";
+
+    EXPECT_EQ(program.exitCode(), 0);
+    const std::string errors = program.readAllStandardError().toStdString();
+    EXPECT_NE(errors.find("zorvek: ZORVEK_SYS.ini not loaded: started in " + elsewhere.string() +
+                          ", which is not the bin or bin_Debug folder of an installation (the "
+                          "console is started in <installation>/bin and reads "
+                          "<installation>/ini/ZORVEK_SYS.ini)\n"),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(ui_test::CountPixels(QImage(QString::fromStdString(picture.string())), kGreen), 0);
+}
 
 // Starts the program of `bin` offscreen, without a picture.
 void StartOffscreen(QProcess& program, const fs::path& bin) {

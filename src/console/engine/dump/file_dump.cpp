@@ -1,7 +1,6 @@
 // File dumps: a range of a file, its records, or a range inside each record, written into a
 // text file of their own.
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,11 +37,11 @@ std::uint8_t* DumpReadBuffer() {
 
 std::uint64_t Smaller(std::uint64_t a, std::uint64_t b) { return a < b ? a : b; }
 
-// A file opened for reading only, shared with every other reader and writer.
+// A regular file opened for reading only, shared with every other reader and writer.
 class ReadOnlyFile {
   public:
     explicit ReadOnlyFile(const std::string& path)
-        : descriptor_(::open(platform::files::SystemPath(path).c_str(), O_RDONLY | O_CLOEXEC)) {}
+        : descriptor_(platform::files::OpenForReading(path)) {}
     ~ReadOnlyFile() {
         if (descriptor_ >= 0) ::close(descriptor_);
     }

@@ -9,6 +9,7 @@
 
 #include "monitor_fixture.h"
 #include "platform/cp932.h"
+#include "support/within_time.h"
 
 namespace console::monitor {
 namespace {
@@ -122,6 +123,16 @@ TEST(PageFile, AFullTableStopsTheReading) {
     ASSERT_EQ(table.Count(), kMaxRows);
     EXPECT_TRUE(table.Rows[16380].IsBlank());
     EXPECT_TRUE(table.Rows[16383].IsBlank());
+}
+
+// A FIFO named as a page reads like a missing page, at once.
+TEST(PageFile, AFifoReadsNothingWithoutWaiting) {
+    monitor_test::LogFiles files;
+    ASSERT_TRUE(testing_support::MakeFifo(files / "pipe.csv"));
+    EXPECT_TRUE(testing_support::ReturnsTrueWithin(10, [&] {
+        MonitorRowTable table;
+        return !ReadDefinitionPage(files / "pipe.csv", table) && table.Count() == 0;
+    }));
 }
 
 TEST(PageFile, LongLinesGoOnAsFurtherLinesAndAMissingFileReadsNothing) {

@@ -8,6 +8,7 @@
 #include "console/engine/sequence/sequence_tree.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
+#include "support/within_time.h"
 
 namespace {
 
@@ -90,6 +91,10 @@ TEST(SequenceParserTest, FilesAreReadLineByLineWithinTheirLimits) {
     testing_support::TempFolder folder;
     const std::string path = folder / "seq.csv";
     EXPECT_FALSE(ReadSequenceFile(folder / "missing.csv"));
+    // A FIFO nobody writes into is no sequence file, and is not waited on.
+    ASSERT_TRUE(testing_support::MakeFifo(folder / "pipe.csv"));
+    EXPECT_TRUE(testing_support::ReturnsTrueWithin(
+        10, [&] { return !ReadSequenceFile(folder / "pipe.csv").has_value(); }));
 
     // CR LF reads as LF; a line of more than 511 bytes is read as two.
     testing_support::WriteFileBytes(path, "c,one\r\n" + std::string(600, 'x') + "\r\nkey,end");

@@ -99,7 +99,14 @@ struct StartupCase {
     const char* title;
     const char* boxFragment;  // nullptr: no message box
     int listedMemories;
+    const char* secondBoxFragment = nullptr;  // a box after the first one
 };
+
+// A memory that cannot be attached names itself, its size and the defined size.
+constexpr const char* kMemATooSmall =
+    "(0005) 共有メモリオブジェクトのアタッチに失敗しました。\n共有メモリ【MEM_A】(マッピング名称 ";
+constexpr const char* kMemATooSmallSizes =
+    "のサイズ 16 バイトが定義サイズ 4096 バイトより小さいため、アタッチできません。";
 
 // Failure cases carry a header whose switches are all 0: a failed start must hide nothing.
 const StartupCase kStartupCases[] = {
@@ -145,7 +152,7 @@ const StartupCase kStartupCases[] = {
          fixture.WriteDefinitions(HeaderWithSwitches(0, kTitle), {memory});
          WriteSite(fixture, {"MEM_A"});
      },
-     kStartupSharedMemoryFailed, "共有メモリ取得失敗", 0x0000FF, false, kTitle, nullptr, 0},
+     kStartupSharedMemoryFailed, "共有メモリ取得失敗", 0x0000FF, false, kTitle, kMemATooSmall, 0},
     {"IniFailureThenSharedMemoryFailure",
      [](FixtureInstallation& fixture, Holdings&) {
          const auto memory = fixture.Memory("MEM_A", 4096);
@@ -154,7 +161,7 @@ const StartupCase kStartupCases[] = {
          WriteSite(fixture, {"MEM_A", "GHOST"});
      },
      kStartupSharedMemoryFailed, "共有メモリ取得失敗", 0x0000FF, false, kTitle,
-     "共有メモリ【GHOST】は", 0},
+     "共有メモリ【GHOST】は", 0, kMemATooSmall},
 };
 
 void PrintTo(const StartupCase& startupCase, std::ostream* out) { *out << startupCase.name; }
@@ -173,11 +180,17 @@ TEST_P(StartupTest, ShowsTheOutcomeInBannerAndControls) {
 
     EXPECT_EQ(console.app.StartupState, expected.startupState);
     EXPECT_EQ(window.Caption(), expected.title);
-    if (expected.boxFragment == nullptr) {
-        EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
-    } else {
-        ASSERT_EQ(boxes.texts.size(), 1u);
-        EXPECT_NE(boxes.texts[0].find(expected.boxFragment), std::string::npos) << boxes.texts[0];
+    std::vector<const char*> fragments;
+    for (const char* fragment : {expected.boxFragment, expected.secondBoxFragment}) {
+        if (fragment != nullptr) fragments.push_back(fragment);
+    }
+    ASSERT_EQ(boxes.texts.size(), fragments.size());
+    for (std::size_t box = 0; box < fragments.size(); ++box) {
+        EXPECT_NE(boxes.texts[box].find(fragments[box]), std::string::npos) << boxes.texts[box];
+        if (fragments[box] == kMemATooSmall) {
+            EXPECT_NE(boxes.texts[box].find(kMemATooSmallSizes), std::string::npos)
+                << boxes.texts[box];
+        }
     }
 
     // Banner: the site name in white on green, or the failure in white on red with "【異常】".
