@@ -128,6 +128,31 @@ TEST_F(WindowFitTest, EveryFieldThatShowsAnAddressShowsAllOfIt) {
     }
 }
 
+// Where a loaded image sits: its mode beside its position, each whole in every form it takes.
+TEST_F(WindowFitTest, TheImagePositionShowsEveryModeAndPositionWhole) {
+    const QWidget& mode = *Main().Item(main_id::kReadPositionLabel);
+    for (const char* text : {"モード", "バイト相対位置", "レコード番号", "ファイルの先頭位置"}) {
+        EXPECT_LE(TextWidth(mode, text), TextRoom(mode)) << text;
+    }
+    const QWidget& position = *Main().Item(main_id::kReadPosition);
+    char widest = '0';
+    for (const char digit : std::string("0123456789ABCDEF")) {
+        if (TextWidth(position, std::string(1, digit)) >
+            TextWidth(position, std::string(1, widest))) {
+            widest = digit;
+        }
+    }
+    // The 18 characters the field holds at most: "0x" and 16 hexadecimal digits.
+    for (const std::string& text : {std::string("－－"), "0x" + std::string(16, widest)}) {
+        EXPECT_LE(TextWidth(position, text), TextRoom(position)) << text;
+    }
+    // Side by side, under the image file's field, inside the column.
+    EXPECT_LE(mode.geometry().right(), position.geometry().left());
+    const QWidget& file = *Main().Item(main_id::kImageDataPath);
+    EXPECT_LE(position.geometry().right(), file.geometry().right());
+    EXPECT_GE(position.geometry().top(), file.geometry().bottom());
+}
+
 TEST_F(WindowFitTest, APathFieldShowsItsFileNameAndTheWholePathInItsTooltip) {
     const std::string path = fixture_.SiteFolder().string() +
                              "/img/共有メモリイメージ/長い名前のフォルダ/MEM_A_20241231.bin";
