@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
@@ -151,6 +152,23 @@ TEST_F(WindowFitTest, TheImagePositionShowsEveryModeAndPositionWhole) {
     const QWidget& file = *Main().Item(main_id::kImageDataPath);
     EXPECT_LE(position.geometry().right(), file.geometry().right());
     EXPECT_GE(position.geometry().top(), file.geometry().bottom());
+}
+
+// A group's frame starts beneath its title; what it groups stands inside the frame, at the
+// window's first size and at a larger one.
+TEST_F(WindowFitTest, TheSiteLogButtonsStandInsideTheirGroupsFrame) {
+    Main().SendCommand(main_id::kSequence);
+    ASSERT_TRUE(Sequence().isVisible());
+    const auto& group = *Sequence().Item<QGroupBox>(sequence_id::kLogGroup);
+    for (const QSize grow : {QSize(0, 0), QSize(120, 200)}) {
+        Sequence().resize(Sequence().size() + grow);
+        const QRect frame = group.contentsRect().translated(group.pos());
+        for (const int button : {sequence_id::kLogDelete, sequence_id::kLogDisplay}) {
+            EXPECT_TRUE(frame.contains(Sequence().Item(button)->geometry()))
+                << button << " at " << Sequence().Item(button)->y() << ", frame from "
+                << frame.top() << " to " << frame.bottom();
+        }
+    }
 }
 
 TEST_F(WindowFitTest, APathFieldShowsItsFileNameAndTheWholePathInItsTooltip) {
