@@ -1,16 +1,20 @@
 // The data display: one refresh tick of the full grid (400 byte cells) offscreen, while every
 // shown byte changes between ticks, with Qt's paint of what it changed (judged) beside the tick
-// alone; the transfer of 64 MiB between two real shared memories
-// against memcpy between the same two memories; and an image of 64 MiB saved from a memory and
-// loaded back into it, against cp of the same data file followed by a sync of the copy (an image
-// reaches the disk before it replaces the old one, so the reference does that work too); then the
-// console's processor load on the demo installation while the demo target changes its values, with
-// the main window alone and with the data display open. Everything is measured in the same run; the
-// best of several runs counts.
+// alone, with nobody listening and with a screen reader listening; the transfer of 64 MiB between
+// two real shared memories against memcpy between the same two memories; and an image of 64 MiB
+// saved from a memory and loaded back into it, against cp of the same data file followed by a sync
+// of the copy (an image reaches the disk before it replaces the old one, so the reference does that
+// work too); then the console's processor load on the demo installation while the demo target
+// changes its values, with the main window alone and with the data display open. Everything is
+// measured in the same run; the best of several runs counts.
 
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -169,6 +173,35 @@ bench::Sample MillisecondsPerTick(std::uint8_t* view, bool change, Tick&& tick) 
     return {runs.Best(), runs.BestProcessor()};
 }
 
+// A screen reader listening, as far as the widgets can tell: the platform's accessibility is on
+// (offscreen nothing switches it on) and every event it is told of is counted, as a bridge to
+// the reader would take each one.
+class ScreenReaderListening {
+  public:
+    ScreenReaderListening() {
+        previous_ = QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+            if (event->accessibleInterface() != nullptr) ++told;
+        });
+        SetActive(true);
+    }
+    ~ScreenReaderListening() {
+        SetActive(false);
+        QAccessible::installUpdateHandler(previous_);
+    }
+    ScreenReaderListening(const ScreenReaderListening&) = delete;
+    ScreenReaderListening& operator=(const ScreenReaderListening&) = delete;
+    static inline long told = 0;
+
+  private:
+    static void SetActive(bool active) {
+        if (QPlatformAccessibility* platform =
+                QGuiApplicationPrivate::platformIntegration()->accessibility()) {
+            platform->setActive(active);
+        }
+    }
+    QAccessible::UpdateHandler previous_ = nullptr;
+};
+
 // A figure shown for comparison only: the goal judges the painted tick.
 void PrintTick(const char* what, double milliseconds) {
     bench::PrintTick(what, milliseconds, kTickGoalMilliseconds, false);
@@ -208,6 +241,16 @@ bool MeasureGrid(BenchMemories& memories, const CVQM_PROG_INIFile& ini) {
                                     changedTick, kTickGoalMilliseconds);
             bench::PrintPaintedTick("tick + Qt's paint, nothing changed", samePainted, sameTick,
                                     kTickGoalMilliseconds);
+            {
+                const ScreenReaderListening listening;
+                const bench::Sample heardTick = MillisecondsPerTick(view, true, windowTick);
+                const bench::Sample heardPainted = MillisecondsPerTick(view, true, paintedTick);
+                bench::PrintPaintedTick("same, 400 changed, a screen reader listening",
+                                        heardPainted, heardTick, kTickGoalMilliseconds);
+                std::printf("  (the screen reader was told %.1f things a tick)\n",
+                            static_cast<double>(ScreenReaderListening::told) /
+                                (2.0 * kTickRuns * kTicksPerRun));
+            }
             std::printf("  (%d ticks a run, best of %d runs)\n", kTicksPerRun, kTickRuns);
             ok = boxes.count == 0;
         } else {

@@ -6,6 +6,8 @@
 #include <QFontMetrics>
 #include <QHash>
 #include <QImage>
+#include <QMetaMethod>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -120,7 +122,10 @@ bool LeavesTheTextAlone(QEvent::Type type) {
 CellEdit::CellEdit(QWidget* parent) : QLineEdit(parent) {}
 
 void CellEdit::SetText(const QString& text) {
-    const bool editNeedsIt = hasFocus() || editPaints_ || hasSelectedText() ||
+    // Whoever hears of a change may read the line edit's text then, so a heard change gives the
+    // line edit its text first, as its own setText does.
+    const bool heard = isSignalConnected(QMetaMethod::fromSignal(&QLineEdit::textChanged));
+    const bool editNeedsIt = heard || hasFocus() || editPaints_ || hasSelectedText() ||
                              QAccessible::isActive() || (!pending_ && text == this->text());
     if (editNeedsIt) {
         SettleText();
@@ -141,7 +146,6 @@ void CellEdit::SetText(const QString& text) {
     // Only where the old text was and where the new one goes: the rest of the cell stays.
     const QRect area = TextArea().intersected(panel_.contents);
     update(paintedTextKnown_ ? paintedText_.united(area) : rect());
-    emit textChanged(text);
 }
 
 void CellEdit::SettleText() {
@@ -160,10 +164,12 @@ bool CellEdit::WiderThanItsField(const QString& text) {
     if (back.style() != Qt::SolidPattern || !back.isOpaque()) {
         return false;  // painted by the line edit in any case
     }
+    // Only the sizes count here: a paint on a device of another ratio draws the pictures anew.
+    const qreal ratio = devicePixelRatioF();
     if (panel_.picture.isNull() || panel_.inputs.size != size()) {
-        PreparePanel();  // otherwise the contents found at the last paint serve until the next
+        PreparePanel(ratio);  // otherwise the contents found at the last paint serve until the next
     }
-    Show(text, colours.text().color().rgba(), back.color().rgba());
+    Show(text, colours.text().color().rgba(), back.color().rgba(), ratio);
     return shown_.width > panel_.contents.width() - 2 * kHorizontalMargin;
 }
 
@@ -182,8 +188,7 @@ bool CellEdit::PaintsItself() const {
     return !Text().isEmpty() || placeholderText().isEmpty();
 }
 
-void CellEdit::Show(const QString& text, QRgb ink, QRgb back) {
-    const qreal ratio = devicePixelRatioF();
+void CellEdit::Show(const QString& text, QRgb ink, QRgb back, qreal ratio) {
     if (shownValid_ && text == shownText_ && ink == shownInk_ && back == shownBack_ &&
         ratio == shownRatio_) {
         return;
@@ -209,7 +214,7 @@ void CellEdit::Show(const QString& text, QRgb ink, QRgb back) {
     shownValid_ = true;
 }
 
-CellEdit::PanelInputs CellEdit::CurrentPanelInputs() const {
+CellEdit::PanelInputs CellEdit::CurrentPanelInputs(qreal ratio) const {
     unsigned flags = 0;
     unsigned bit = 1;
     for (const bool set : {isEnabled(), isActiveWindow(), hasFocus(), underMouse(), isReadOnly(),
@@ -217,11 +222,11 @@ CellEdit::PanelInputs CellEdit::CurrentPanelInputs() const {
         flags |= set ? bit : 0;
         bit <<= 1;
     }
-    return {size(), palette().cacheKey(), style(), textMargins(), devicePixelRatioF(), flags};
+    return {size(), palette().cacheKey(), style(), textMargins(), ratio, flags};
 }
 
-void CellEdit::PreparePanel() {
-    const PanelInputs inputs = CurrentPanelInputs();
+void CellEdit::PreparePanel(qreal ratio) {
+    const PanelInputs inputs = CurrentPanelInputs(ratio);
     if (!panel_.picture.isNull() && panel_.inputs == inputs) {
         return;
     }
@@ -250,12 +255,17 @@ void CellEdit::paintEvent(QPaintEvent* event) {
         paintedTextKnown_ = false;
         return;
     }
-    PreparePanel();
+    QPainter painter(this);
+    // The pictures are drawn for the pixels of the device painted on: a screen of another ratio,
+    // or a grab at another ratio, needs them drawn anew.
+    const qreal ratio = painter.paintEngine()->paintDevice()->devicePixelRatioF();
+    PreparePanel(ratio);
     const QRect& contents = panel_.contents;
     const int room = contents.width() - 2 * kHorizontalMargin;
-    Show(Text(), colours.text().color().rgba(), back.color().rgba());
+    Show(Text(), colours.text().color().rgba(), back.color().rgba(), ratio);
     if (shown_.width > room) {
         // Which part of a text wider than the field shows depends on the cursor.
+        painter.end();
         SettleText();
         QLineEdit::paintEvent(event);
         editPlacedText_ = true;
@@ -265,7 +275,6 @@ void CellEdit::paintEvent(QPaintEvent* event) {
     editPlacedText_ = false;
 
     const QRect area = TextArea().intersected(contents);
-    QPainter painter(this);
     // The picture of the text is opaque: where it covers all that is to be painted (a value
     // followed by one as wide), the panel beneath it need not be copied first.
     if (!area.contains(event->rect())) {

@@ -10,7 +10,8 @@
 //
 // A text set without the focus is kept beside the line edit, which lays every text it is given
 // out again: it takes the text only when something needs its own copy (any event but a paint,
-// the focus, a limit, a text wider than the field, an assistive technology listening).
+// the focus, a limit, a text wider than the field, an assistive technology listening, anyone
+// hearing of its changes, who may read the line edit's text then).
 
 #include <QColor>
 #include <QImage>
@@ -27,7 +28,8 @@ class CellEdit final : public QLineEdit {
   public:
     explicit CellEdit(QWidget* parent = nullptr);
 
-    // Shows `text`; receivers of textChanged hear of it at once, as from setText.
+    // Shows `text`; receivers of textChanged hear of it at once, as from setText, and find it in
+    // the line edit then.
     void SetText(const QString& text);
     // The text shown: the one set last, also while the line edit has not taken it yet.
     QString Text() const { return pending_ ? pendingText_ : text(); }
@@ -54,10 +56,12 @@ class CellEdit final : public QLineEdit {
     bool WiderThanItsField(const QString& text);
     // Where the picture of the shown text goes, before it is clipped to the contents.
     QRect TextArea() const;
-    // Draws the style's panel for this size, state, palette and style, or keeps the one drawn.
-    void PreparePanel();
-    // Draws `text` in these colours, or finds it drawn before, when it differs from the last.
-    void Show(const QString& text, QRgb ink, QRgb back);
+    // Draws the style's panel for this size, state, palette, style and pixel ratio, or keeps the
+    // one drawn.
+    void PreparePanel(qreal ratio);
+    // Draws `text` in these colours at this pixel ratio, or finds it drawn before, when it
+    // differs from the last.
+    void Show(const QString& text, QRgb ink, QRgb back, qreal ratio);
     // The line edit keeps where its text lies from its own last paint and places the cursor of
     // a click by it; a cheap paint leaves that stale, so the line edit paints once, unseen.
     void LetTheEditPlaceItsText();
@@ -91,7 +95,7 @@ class CellEdit final : public QLineEdit {
         unsigned flags = 0;
         bool operator==(const PanelInputs&) const = default;
     };
-    PanelInputs CurrentPanelInputs() const;
+    PanelInputs CurrentPanelInputs(qreal ratio) const;
     struct Panel {
         QImage picture;
         QRect contents;  // where the text goes

@@ -1,11 +1,15 @@
 #include "ui/grid_control.h"
 
+#include <QAccessible>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
 #include <algorithm>
 
+#include "ui/grid_accessible.h"
 #include "ui/text.h"
 
 namespace ui {
@@ -17,8 +21,9 @@ constexpr int kDefaultColumnWidth = 100;
 // Space between a row's text and the row's edges, and between a text and its cell's sides.
 constexpr int kRowPadding = 4;
 constexpr int kTextMargin = 3;
-// Cell pictures kept; past this many (a long walk through the pages) the store starts again.
-constexpr std::size_t kMaxPictures = 4096;
+// Bytes of cell pictures kept: the pictures of a few pages' texts in their colours. A long walk
+// through the pages lets the pictures shown longest ago go.
+constexpr qsizetype kPictureBytes = qsizetype{4} << 20;
 
 Qt::Alignment ToQtAlignment(short alignment) {
     if (alignment < GridControl::kLeftTop || alignment > GridControl::kRightBottom) {
@@ -42,7 +47,9 @@ GridControl::GridControl(int rows, int columns, int fixedRows, int fixedColumns,
       cells_(static_cast<std::size_t>(rows_ * columns_)),
       columnWidths_(static_cast<std::size_t>(columns_), kDefaultColumnWidth),
       alignments_(static_cast<std::size_t>(columns_), Qt::AlignLeft | Qt::AlignVCenter),
-      dirtyRows_(static_cast<std::size_t>(rows_)) {
+      dirtyRows_(static_cast<std::size_t>(rows_)),
+      pictures_(kPictureBytes) {
+    InstallGridAccessibility();
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setFocusPolicy(Qt::StrongFocus);
     // Every pixel inside the frame is the grid's own: nothing beneath needs painting.
@@ -178,31 +185,34 @@ void GridControl::SetTextMatrix(long row, long column, const std::string& text) 
     if (cell == nullptr || cell->text == text) return;
     cell->text = text;
     cell->picture = QPixmap();
+    NoteTextChange(static_cast<int>(row), static_cast<int>(column));
     Invalidate(static_cast<int>(row), static_cast<int>(column));
 }
 
 // ---- Cell pictures ----------------------------------------------------------------------------
 
-std::size_t GridControl::LookHash::operator()(const Look& look) const {
-    std::size_t hash = std::hash<std::string>()(look.text);
-    for (const std::size_t part :
-         {std::size_t{look.back}, std::size_t{look.fore}, static_cast<std::size_t>(look.width),
-          static_cast<std::size_t>(look.alignment.toInt())}) {
-        hash = hash * 31 + part;
-    }
-    return hash;
+size_t qHash(const GridControl::Look& look, size_t seed) {
+    return qHashMulti(seed, QByteArrayView(look.text.data(), qsizetype(look.text.size())),
+                      look.back, look.fore, look.width, look.alignment.toInt(), look.ratio);
 }
 
-const QPixmap& GridControl::Picture(const Look& look) {
-    const auto known = pictures_.find(look);
-    if (known != pictures_.end()) return known->second;
-    if (pictures_.size() >= kMaxPictures) pictures_.clear();
-    return pictures_.emplace(look, Draw(look)).first->second;
+QPixmap GridControl::Picture(const Look& look) {
+    if (const QPixmap* known = pictures_.object(look)) return *known;
+    auto* picture = new QPixmap(Draw(look));
+    const QPixmap drawn = *picture;
+    const QSize pixels = drawn.size();
+    pictures_.insert(look, picture,
+                     qsizetype{pixels.width()} * pixels.height() * drawn.depth() / 8);
+    return drawn;
+}
+
+std::size_t GridControl::PictureBytes() const {
+    return static_cast<std::size_t>(pictures_.totalCost());
 }
 
 // The cell's background, its text, and the grid lines along its right and bottom edges.
 QPixmap GridControl::Draw(const Look& look) const {
-    const qreal ratio = devicePixelRatioF();
+    const qreal ratio = look.ratio;
     QPixmap picture(QSize(look.width, rowHeight_) * ratio);
     picture.setDevicePixelRatio(ratio);
     const QRect cell(0, 0, look.width, rowHeight_);
@@ -295,8 +305,29 @@ void GridControl::Invalidate(int row, int column) {
     if (redraw_) FlushDirty();
 }
 
+// Screen readers hear of changed texts once per update, as one range: a refresh changes hundreds
+// of cells at a time. Nobody listening, nothing is noted.
+void GridControl::NoteTextChange(int row, int column) {
+    if (QAccessible::isActive()) changedTexts_ |= QRect(column, row, 1, 1);
+}
+
+void GridControl::ReportTextChanges() {
+    if (changedTexts_.isEmpty()) return;
+    const QRect changed = changedTexts_;
+    changedTexts_ = QRect();
+    if (!QAccessible::isActive()) return;
+    // In the table's rows and columns; a header's change counts for the first row or column.
+    QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::DataChanged);
+    event.setFirstRow(std::max(changed.top() - fixedRows_, 0));
+    event.setLastRow(std::max(changed.bottom() - fixedRows_, 0));
+    event.setFirstColumn(std::max(changed.left() - fixedColumns_, 0));
+    event.setLastColumn(std::max(changed.right() - fixedColumns_, 0));
+    QAccessible::updateAccessibility(&event);
+}
+
 // One update of every changed cell's rectangle: a row's changed cells make one band.
 void GridControl::FlushDirty() {
+    ReportTextChanges();
     if (!anyDirty_) return;
     QRegion region;
     for (int row = 0; row < rows_; ++row) {
@@ -309,11 +340,12 @@ void GridControl::FlushDirty() {
     update(region);
 }
 
-void GridControl::PaintCell(QPainter& painter, int row, int column, const QRect& rect) {
+void GridControl::PaintCell(QPainter& painter, int row, int column, const QRect& rect,
+                            qreal ratio) {
     Cell& cell = *At(row, column);
-    if (cell.picture.isNull()) {
+    if (cell.picture.isNull() || cell.picture.devicePixelRatio() != ratio) {
         cell.picture = Picture({cell.text, cell.back, cell.fore, rect.width(),
-                                alignments_[static_cast<std::size_t>(column)]});
+                                alignments_[static_cast<std::size_t>(column)], ratio});
     }
     painter.drawPixmap(rect.topLeft(), cell.picture);
     // A focused grid marks its current cell.
@@ -327,6 +359,9 @@ void GridControl::PaintCell(QPainter& painter, int row, int column, const QRect&
 
 void GridControl::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    // The pictures are drawn for the pixels of the device painted on: a screen of another
+    // ratio, or a grab at another ratio, needs them drawn anew.
+    const qreal ratio = painter.paintEngine()->paintDevice()->devicePixelRatioF();
     const QRect contents = contentsRect();
     const QRect cellsArea(contents.topLeft(),
                           sizeHint() - QSize(2 * frameWidth(), 2 * frameWidth()));
@@ -341,7 +376,8 @@ void GridControl::paintEvent(QPaintEvent* event) {
             if (left + width > area.left()) {
                 for (int row = firstRow; row <= lastRow; ++row) {
                     PaintCell(painter, row, column,
-                              QRect(left, contents.top() + row * rowHeight_, width, rowHeight_));
+                              QRect(left, contents.top() + row * rowHeight_, width, rowHeight_),
+                              ratio);
                 }
             }
             left += width;
@@ -367,7 +403,7 @@ void GridControl::focusOutEvent(QFocusEvent* event) {
 
 void GridControl::mousePressEvent(QMouseEvent* event) {
     const auto [row, column] = CellAt(event->position().toPoint());
-    if (IsDataCell(row, column)) MakeCurrent(row, column);
+    if (IsDataCell(row, column)) MoveCurrentTo(row, column);
     event->accept();
 }
 
@@ -375,8 +411,80 @@ void GridControl::mouseDoubleClickEvent(QMouseEvent* event) {
     event->accept();
     const auto [row, column] = CellAt(event->position().toPoint());
     if (!IsDataCell(row, column)) return;
-    MakeCurrent(row, column);
+    MoveCurrentTo(row, column);
     emit CellDoubleClicked(row, column);
+}
+
+void GridControl::MoveCurrentTo(int row, int column) {
+    const bool moved = row != currentRow_ || column != currentColumn_;
+    MakeCurrent(row, column);
+    if (!moved || !hasFocus() || !QAccessible::isActive()) return;
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(row * columns_ + column);
+    QAccessible::updateAccessibility(&focus);
+}
+
+// ---- The keyboard -----------------------------------------------------------------------------
+
+int GridControl::PageRows() const {
+    const int shown = rowHeight_ > 0 ? contentsRect().height() / rowHeight_ : 0;
+    return std::max(shown - fixedRows_, 1);
+}
+
+// The keys move the current cell as in any table, and stop at the data cells' edges; they pick
+// nothing (only a double click does).
+void GridControl::keyPressEvent(QKeyEvent* event) {
+    if (currentRow_ < 0 || currentColumn_ < 0) {
+        QFrame::keyPressEvent(event);
+        return;
+    }
+    // Control goes with Home and End only: to the first and the last data cell.
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool control = modifiers == Qt::ControlModifier;
+    const bool homeOrEnd = event->key() == Qt::Key_Home || event->key() == Qt::Key_End;
+    if (modifiers != Qt::NoModifier && !(control && homeOrEnd)) {
+        QFrame::keyPressEvent(event);
+        return;
+    }
+    const int firstRow = fixedRows_;
+    const int lastRow = rows_ - 1;
+    const int firstColumn = fixedColumns_;
+    const int lastColumn = columns_ - 1;
+    int row = currentRow_;
+    int column = currentColumn_;
+    switch (event->key()) {
+        case Qt::Key_Up:
+            --row;
+            break;
+        case Qt::Key_Down:
+            ++row;
+            break;
+        case Qt::Key_Left:
+            --column;
+            break;
+        case Qt::Key_Right:
+            ++column;
+            break;
+        case Qt::Key_PageUp:
+            row -= PageRows();
+            break;
+        case Qt::Key_PageDown:
+            row += PageRows();
+            break;
+        case Qt::Key_Home:
+            column = firstColumn;
+            if (control) row = firstRow;
+            break;
+        case Qt::Key_End:
+            column = lastColumn;
+            if (control) row = lastRow;
+            break;
+        default:
+            QFrame::keyPressEvent(event);
+            return;
+    }
+    MoveCurrentTo(std::clamp(row, firstRow, lastRow), std::clamp(column, firstColumn, lastColumn));
+    event->accept();
 }
 
 }  // namespace ui

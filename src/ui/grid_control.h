@@ -13,11 +13,15 @@
 // same few hundred texts come back all the time; painting a cell copies its
 // picture. A change repaints only the rectangles of the cells it touched, in one
 // update when redrawing resumes.
+//
+// Like any table, it moves its current cell from the keyboard (arrows, Home/End,
+// Page Up/Down) as a single click does, and shows itself to screen readers as a
+// table of its data cells, whose fixed row and column are the headers.
 
+#include <QCache>
 #include <QFrame>
 #include <QPixmap>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "ui/color.h"
@@ -77,6 +81,17 @@ class GridControl : public QFrame {
     int RowHeight() const;
     QRect CellRect(int row, int column) const;
     QSize sizeHint() const override;
+    // The cell under a point of the widget ({-1, -1} outside every cell).
+    std::pair<int, int> CellAt(const QPoint& point) const;
+
+    int Rows() const { return rows_; }
+    int Columns() const { return columns_; }
+    int FixedRows() const { return fixedRows_; }
+    int FixedColumns() const { return fixedColumns_; }
+    bool IsDataCell(int row, int column) const;
+
+    // The bytes the kept cell pictures take (the store is bounded by them).
+    std::size_t PictureBytes() const;
 
   signals:
     // A double click on (row, column), which is the current cell by then.
@@ -89,6 +104,7 @@ class GridControl : public QFrame {
     void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     struct Cell {
@@ -97,42 +113,45 @@ class GridControl : public QFrame {
         ColorRef fore = 0;
         QPixmap picture;  // null until the cell is painted in its present look
     };
-    // What a cell's picture shows.
+    // What a cell's picture shows, and the pixel ratio of the device it is drawn for.
     struct Look {
         std::string text;
         ColorRef back;
         ColorRef fore;
         int width;
         Qt::Alignment alignment;
+        qreal ratio;
         bool operator==(const Look&) const = default;
     };
-    struct LookHash {
-        std::size_t operator()(const Look& look) const;
-    };
+    friend size_t qHash(const Look& look, size_t seed);
     // A row's changed columns, first to last (first > last: none).
     struct DirtySpan {
         int first = 0;
         int last = -1;
     };
 
-    bool IsDataCell(int row, int column) const;
     Cell* At(int row, int column);
     const Cell* At(int row, int column) const;
     Cell* CurrentCell();
-    // Where the cell lies under a point of the widget ({-1, -1} outside every cell).
-    std::pair<int, int> CellAt(const QPoint& point) const;
     void MakeCurrent(int row, int column);
+    // A move the user made (a click, a key): a screen reader hears of the new current cell.
+    void MoveCurrentTo(int row, int column);
+    // The data rows a page key moves by: those the grid shows whole, at least one.
+    int PageRows() const;
 
     // The picture of a look, drawn once and kept for the next cell that looks the same.
-    const QPixmap& Picture(const Look& look);
+    QPixmap Picture(const Look& look);
     QPixmap Draw(const Look& look) const;
     void ForgetPictures();
     void ForgetColumnPictures(int column);
 
     void Invalidate(int row, int column);
     void FlushDirty();
+    // Texts changed since screen readers last heard of it, in grid rows and columns.
+    void NoteTextChange(int row, int column);
+    void ReportTextChanges();
     int ColumnLeft(int column) const;
-    void PaintCell(QPainter& painter, int row, int column, const QRect& rect);
+    void PaintCell(QPainter& painter, int row, int column, const QRect& rect, qreal ratio);
 
     int rows_;
     int columns_;
@@ -147,7 +166,8 @@ class GridControl : public QFrame {
     std::vector<Qt::Alignment> alignments_;
     std::vector<DirtySpan> dirtyRows_;
     bool anyDirty_ = false;
-    std::unordered_map<Look, QPixmap, LookHash> pictures_;
+    QRect changedTexts_;              // x: column, y: row
+    QCache<Look, QPixmap> pictures_;  // costs in bytes
     QColor gridLine_;
 };
 

@@ -17,6 +17,7 @@
 #include "ui/controls.h"
 #include "ui/pixels.h"
 #include "ui/plain_frame_style.h"
+#include "ui/text.h"
 
 namespace {
 
@@ -81,6 +82,26 @@ TEST_F(CellEditTest, PaintsAsAPlainLineEditWouldInEveryWayTheWindowsSetItUp) {
         SCOPED_TRACE(look.text);
         Apply(look);
         ExpectSameLook();
+    }
+}
+
+QImage Render(QWidget& widget, qreal ratio) {
+    QImage image(widget.size() * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::magenta);
+    widget.render(&image);
+    return image;
+}
+
+// Painted on a device of another pixel ratio (a screen of another kind, a grab), the cell draws
+// its text and panel anew for those pixels.
+TEST_F(CellEditTest, OnADeviceOfAnotherPixelRatioItLooksAsAPlainLineEditThere) {
+    for (const char* text : {"運転 12", "0x1F"}) {
+        SCOPED_TRACE(text);
+        Apply({text, Qt::AlignHCenter, true, false, true});
+        ExpectSameLook();
+        EXPECT_EQ(Render(cell, 2), Render(plain, 2));
+        EXPECT_EQ(Render(cell, 1), Render(plain, 1));
     }
 }
 
@@ -196,6 +217,25 @@ TEST(CellEdit, ATextSetWithoutTheFocusIsReadHeardAndEditedAsSetOnALineEdit) {
     QTest::keyClicks(cell, "678");
     EXPECT_EQ(ui::ControlText(cell), "3456");  // the limit counts from the text set last
     EXPECT_EQ(changes.count(), 3);
+}
+
+// Whoever hears of a change, as from a line edit, reads the new text from the edit.
+TEST(CellEdit, AChangeIsHeardOnceTheEditHoldsTheNewText) {
+    QWidget window;
+    auto* cell = new ui::CellEdit(&window);
+    cell->resize(90, 22);
+    ui::SetControlText(cell, "100");
+    Paint(*cell);
+    std::vector<std::pair<QString, QString>> heard;  // what was told, what the edit held then
+    QObject::connect(cell, &QLineEdit::textChanged, [&heard, cell](const QString& text) {
+        heard.emplace_back(text, static_cast<QLineEdit*>(cell)->text());
+    });
+    ui::SetControlText(cell, "200");
+    ui::SetControlText(cell, "200");
+    ui::SetControlText(cell, "運転");
+    using Heard = std::pair<QString, QString>;
+    const QString running = ui::ToQt("運転");
+    EXPECT_EQ(heard, (std::vector<Heard>{{"200", "200"}, {running, running}}));
 }
 
 // A changed text repaints only where the old text was and where the new one goes; what shows

@@ -94,6 +94,8 @@ bool Monitor::LoadDefinitionPage(const std::string& path, bool sameScroll) {
     LowerTopRow = sameScroll ? kCellsPerHalf : 0;
     LinkedCell = UpdateLinkedCells(UpperTopRow, LowerTopRow);
     RefreshMonitor();
+    // Each bar at its own half's top: a linked lower half starts at row 24, and a bar at the
+    // first position would tell of rows that half does not show.
     SetBars(true, true);
     ForceRefresh = 1;
     return true;

@@ -138,8 +138,9 @@ void AddSiteAndMemory(TemplateBuilder& builder) {
     builder.Caption(main_id::kImageDataLabel, "共有メモリイメージファイル", 8, 415, 104);
     builder.Add(main_id::kImageDataPath, ControlKind::Edit, "－－－", 112, 415, 120, kFieldHeight,
                 style::Border | style::ReadOnly | style::TabStop | style::PathEllipsis);
-    builder.Caption(main_id::kReadPositionLabel, "モード", 8, 430, 30);
-    builder.ReadOnlyField(main_id::kReadPosition, 40, 430, 100);
+    // The mode's caption is as wide as its longest text, "ファイルの先頭位置".
+    builder.Caption(main_id::kReadPositionLabel, "モード", 8, 430, 64);
+    builder.ReadOnlyField(main_id::kReadPosition, 74, 430, 100);
 }
 
 // Middle column: pages, the operation allocation file and the update buttons.

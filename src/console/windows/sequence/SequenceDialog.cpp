@@ -41,7 +41,7 @@ constexpr BottomPlacement kBottomPlacements[] = {
     {id::kFileName, 104, 115},    {id::kCsv, 944, 115},      {id::kXls, 994, 115},
     {id::kSeqFolder, 1044, 115},  {id::kLoad, 14, 82},       {id::kStart, 180, 82},
     {id::kSkip, 322, 82},         {id::kSelect, 466, 82},    {id::kDataDisplay, 610, 82},
-    {id::kLogGroup, 848, 86},     {id::kLogDelete, 852, 70}, {id::kLogDisplay, 900, 70},
+    {id::kLogGroup, 848, 86},     {id::kLogDelete, 852, 63}, {id::kLogDisplay, 900, 63},
     {id::kClose, 994, 82},
 };
 // The tree: x, y, and what its width and height leave of the window's outer size.

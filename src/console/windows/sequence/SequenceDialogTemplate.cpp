@@ -64,9 +64,10 @@ void AddBottom(TemplateBuilder& builder) {
     builder.Button(id::kSelect, "テスト選択", 266, y, 76, cy);
     builder.Button(id::kDataDisplay, "バイナリ表示＆設定 ...", 349, y, 120, cy);
 
-    builder.Group(id::kLogGroup, "操作ログ", 484, 421, 80, 22);
-    builder.Button(id::kLogDelete, "del", 487, 431, 26, 11);
-    builder.Button(id::kLogDisplay, "disp", 515, 431, 26, 11);
+    // The group's frame starts beneath its title; the buttons stand inside it, below the title.
+    builder.Group(id::kLogGroup, "操作ログ", 484, 421, 80, 24);
+    builder.Button(id::kLogDelete, "del", 487, 432, 26, 11);
+    builder.Button(id::kLogDisplay, "disp", 515, 432, 26, 11);
 
     builder.Button(id::kClose, "閉じる", 568, y, 60, cy);
 }

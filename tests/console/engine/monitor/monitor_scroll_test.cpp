@@ -116,5 +116,24 @@ TEST(ScrollBarFor, CountsGridLinesFromOne) {
     EXPECT_EQ(ScrollBarFor(0, 0).Maximum, 1);
 }
 
+// Each bar stands at its own half's top, also right after a linked page load (lower half at row
+// 24): its thumb released where it stands leaves both halves where they are, as a bar that shows
+// the rows of its half must.
+TEST(ScrollBarFor, ABarReleasedWhereItStandsMovesNothing) {
+    for (const bool linked : {false, true}) {
+        for (const TopRows tops : {TopRows{0, 0}, TopRows{0, 24}, TopRows{16, 40}, TopRows{8, 0}}) {
+            if (linked && tops.Lower != tops.Upper + 24) continue;
+            for (const Half half : {Half::Upper, Half::Lower}) {
+                const int top = half == Half::Upper ? tops.Upper : tops.Lower;
+                const int position = ScrollBarFor(100, top).Position;
+                EXPECT_EQ(MoveTops(linked, half, ScrollCode::ThumbPosition, position, tops, 100),
+                          tops)
+                    << (linked ? "linked" : "apart") << ", tops " << tops.Upper << "/" << tops.Lower
+                    << ", " << (half == Half::Upper ? "upper" : "lower");
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace console::monitor

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
@@ -125,6 +126,48 @@ TEST_F(WindowFitTest, EveryFieldThatShowsAnAddressShowsAllOfIt) {
     for (const auto& [field, text] : sizes) {
         const QWidget& control = *Sequence().Item(field);
         EXPECT_LE(TextWidth(control, text), TextRoom(control)) << field;
+    }
+}
+
+// Where a loaded image sits: its mode beside its position, each whole in every form it takes.
+TEST_F(WindowFitTest, TheImagePositionShowsEveryModeAndPositionWhole) {
+    const QWidget& mode = *Main().Item(main_id::kReadPositionLabel);
+    for (const char* text : {"モード", "バイト相対位置", "レコード番号", "ファイルの先頭位置"}) {
+        EXPECT_LE(TextWidth(mode, text), TextRoom(mode)) << text;
+    }
+    const QWidget& position = *Main().Item(main_id::kReadPosition);
+    char widest = '0';
+    for (const char digit : std::string("0123456789ABCDEF")) {
+        if (TextWidth(position, std::string(1, digit)) >
+            TextWidth(position, std::string(1, widest))) {
+            widest = digit;
+        }
+    }
+    // The 18 characters the field holds at most: "0x" and 16 hexadecimal digits.
+    for (const std::string& text : {std::string("－－"), "0x" + std::string(16, widest)}) {
+        EXPECT_LE(TextWidth(position, text), TextRoom(position)) << text;
+    }
+    // Side by side, under the image file's field, inside the column.
+    EXPECT_LE(mode.geometry().right(), position.geometry().left());
+    const QWidget& file = *Main().Item(main_id::kImageDataPath);
+    EXPECT_LE(position.geometry().right(), file.geometry().right());
+    EXPECT_GE(position.geometry().top(), file.geometry().bottom());
+}
+
+// A group's frame starts beneath its title; what it groups stands inside the frame, at the
+// window's first size and at a larger one.
+TEST_F(WindowFitTest, TheSiteLogButtonsStandInsideTheirGroupsFrame) {
+    Main().SendCommand(main_id::kSequence);
+    ASSERT_TRUE(Sequence().isVisible());
+    const auto& group = *Sequence().Item<QGroupBox>(sequence_id::kLogGroup);
+    for (const QSize grow : {QSize(0, 0), QSize(120, 200)}) {
+        Sequence().resize(Sequence().size() + grow);
+        const QRect frame = group.contentsRect().translated(group.pos());
+        for (const int button : {sequence_id::kLogDelete, sequence_id::kLogDisplay}) {
+            EXPECT_TRUE(frame.contains(Sequence().Item(button)->geometry()))
+                << button << " at " << Sequence().Item(button)->y() << ", frame from "
+                << frame.top() << " to " << frame.bottom();
+        }
     }
 }
 
