@@ -1,6 +1,7 @@
 // A sequence that waits on and copies real shared memories while a target
 // process resizes them: the statements fail with their address errors, the
-// runner never dies, and the memory counts again once it has grown back.
+// runner never dies, and the memory counts again once it has grown back. A
+// memory that a target removes and makes anew is followed by the statements.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "runner_fakes.h"
 #include "service/ini_model.h"
 #include "support/file_bytes.h"
+#include "support/memory_recreator.h"
 #include "support/memory_resizer.h"
 #include "support/temp_folder.h"
 #include "support/unique_name.h"
@@ -126,6 +128,16 @@ TEST_F(SequenceMemoryCutTest,
     RunFromTheTop(600);
     EXPECT_EQ(RedMessages(), std::vector<std::string>{});
     EXPECT_EQ(runner_.State().Waiting, 0);
+}
+
+TEST_F(SequenceMemoryCutTest, StatementsFollowAMemoryTheTargetMadeAnew) {
+    testing_support::MemoryRecreator target(memories_.ObjectName(kSource));
+    ASSERT_TRUE(target.Recreate({kSize, 1}));
+    RunFromTheTop(600);
+    EXPECT_EQ(RedMessages(), std::vector<std::string>{});
+    EXPECT_EQ(memories_.View(kTarget)[0], 1) << "the copy took the new object's bytes";
+    EXPECT_EQ(memories_.View(kTarget)[kSize - 1], 1);
+    EXPECT_EQ(runner_.State().Waiting, 0) << "the wait read the new object";
 }
 
 }  // namespace
