@@ -282,15 +282,15 @@ bool SharedMemory::Follow() {
     // Mostly the name still denotes the object held: one look at the file the system keeps the
     // object as tells so. Anything else (another object, none, or a system that keeps its
     // objects elsewhere) is asked of the name itself.
+    const std::string file = "/dev/shm" + objectPath_;
     struct stat status {};
-    if (::fstatat(AT_FDCWD, ("/dev/shm" + objectPath_).c_str(), &status, AT_SYMLINK_NOFOLLOW) ==
-            0 &&
+    if (::fstatat(AT_FDCWD, file.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
         status.st_dev == device_ && status.st_ino == inode_) {
         return false;
     }
     const int fd = ::shm_open(objectPath_.c_str(), O_RDWR | O_CLOEXEC, 0);
     if (fd < 0) {
-        return false;  // nothing under the name now: the held object stays
+        return false;  // nothing under the name that this process may map: the held object stays
     }
     // The descriptor and its identity belong together even when the name changes hands again
     // meanwhile: the object mapped is the one compared.
