@@ -471,7 +471,8 @@ TEST_F(SharedMemoryTest, ATargetRecreatingTheMemoryInATightLoopNeverEndsTheProce
     {
         testing_support::MemoryRecreatorLoop target(name_, shapes);
         ASSERT_TRUE(target.Running());
-        for (int pass = 0; pass < 3000; ++pass) {
+        // Until the view has followed often enough, however slowly the child gets going.
+        for (int pass = 0; followed < 200 && pass < 2000000; ++pass) {
             if (memory.Follow()) ++followed;
             const platform::MemoryWatch watch(view);
             const std::uint64_t usable = watch.Usable(view, kSize);
@@ -485,11 +486,11 @@ TEST_F(SharedMemoryTest, ATargetRecreatingTheMemoryInATightLoopNeverEndsTheProce
         }
         target.Stop();
     }
-    EXPECT_GT(followed, 0);
+    EXPECT_EQ(followed, 200);
     memory.Follow();
     EXPECT_EQ(memory.View(), view);
-    const std::uint64_t usable = UsableSize(memory);
-    if (usable > 0) {
+    // The loop may have ended between removing the name and making it anew.
+    if (ObjectExists() && UsableSize(memory) > 0) {
         view[0] = 0x5A;
         EXPECT_EQ(ObjectByte(name_, 0), 0x5A) << "after the storm the view maps the named object";
     }
