@@ -59,7 +59,8 @@ class SharedMemory {
     SharedMemoryResult Open(const std::string& name, std::size_t size,
                             std::uintptr_t preferredAddress = 0);
     // Unmaps the view and removes the object when no live process (this one through another
-    // view or descriptor included) holds it any more. Does nothing when closed.
+    // view or descriptor included) holds it any more. The object is the one the view holds (the
+    // one it followed last), never another that took the name since. Does nothing when closed.
     void Close();
 
     // True while a view is mapped.
