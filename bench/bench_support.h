@@ -236,4 +236,11 @@ inline void PrintPaintedTick(const char* what, const Sample& painted, const Samp
         goalMilliseconds, painted.wall < goalMilliseconds ? "met" : "NOT met");
 }
 
+// A check that every tick makes (its time is part of the tick's), beside the tick alone.
+inline void PrintCheckInTick(const char* what, double milliseconds, double tickMilliseconds) {
+    std::printf("  %-48s %8.4f ms  (%.1f %% of the tick alone, %.4f ms)\n", what, milliseconds,
+                tickMilliseconds > 0.0 ? milliseconds * 100.0 / tickMilliseconds : 0.0,
+                tickMilliseconds);
+}
+
 }  // namespace bench

@@ -251,6 +251,11 @@ bool MeasureGrid(BenchMemories& memories, const CVQM_PROG_INIFile& ini) {
                             static_cast<double>(ScreenReaderListening::told) /
                                 (2.0 * kTickRuns * kTicksPerRun));
             }
+            // Whether the memory's name still denotes the object mapped: one look per tick.
+            const auto followCheck = [view] { platform::FollowRecreatedMemory(view); };
+            bench::PrintCheckInTick("follow check, once per tick",
+                                    MillisecondsPerTick(view, false, followCheck).wall,
+                                    sameTick.wall);
             std::printf("  (%d ticks a run, best of %d runs)\n", kTicksPerRun, kTickRuns);
             ok = boxes.count == 0;
         } else {

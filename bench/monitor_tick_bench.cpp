@@ -278,6 +278,10 @@ bool MeasureTicks(const fs::path& root, const fs::path& bin, std::uint32_t& cell
                             kTickGoalMilliseconds);
     bench::PrintPaintedTick("tick + Qt's paint, nothing changed", samePainted, sameTick,
                             kTickGoalMilliseconds);
+    // Whether the memory's name still denotes the object mapped: one look per tick.
+    const auto followCheck = [view] { platform::FollowRecreatedMemory(view); };
+    bench::PrintCheckInTick("follow check, once per tick",
+                            MillisecondsPerTick(view, false, followCheck).wall, sameTick.wall);
 
     window->DestroyWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

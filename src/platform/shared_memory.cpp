@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -40,6 +43,18 @@ struct BatchState {
 };
 
 thread_local BatchState* currentBatch = nullptr;
+
+// The open views by base address, for readers that know a memory only by a pointer into its
+// view. Never destroyed: a view that lives in a static object may close after exit began.
+struct OpenViews {
+    std::mutex lock;
+    std::map<std::uintptr_t, SharedMemory*> byBase;
+};
+
+OpenViews& TheOpenViews() {
+    static auto* views = new OpenViews;
+    return *views;
+}
 
 // True when another process, or this one other than through the descriptor fd, holds the object.
 bool HeldBesides(FileObjectId object, int fd) {
@@ -230,12 +245,22 @@ SharedMemoryResult SharedMemory::Open(const std::string& name, std::size_t size,
     inode_ = object.inode;
     descriptor_ = fd;
     guardEntry_ = guardEntry;
+    {
+        OpenViews& views = TheOpenViews();
+        const std::lock_guard<std::mutex> hold(views.lock);
+        views.byBase[reinterpret_cast<std::uintptr_t>(view_)] = this;
+    }
     return created ? SharedMemoryResult::Created : SharedMemoryResult::Opened;
 }
 
 void SharedMemory::Close() {
     if (view_ == nullptr) {
         return;
+    }
+    {
+        OpenViews& views = TheOpenViews();
+        const std::lock_guard<std::mutex> hold(views.lock);
+        views.byBase.erase(reinterpret_cast<std::uintptr_t>(view_));
     }
     // Out of the guard before the range can be mapped to anything else. Unmapped before the look
     // at the holders, so that only the other holders, this process's other views among them,
@@ -248,6 +273,74 @@ void SharedMemory::Close() {
     view_ = nullptr;
     size_ = 0;
     RemoveIfUnheld(objectPath_, FileObjectId{device_, inode_});
+}
+
+bool SharedMemory::Follow() {
+    if (view_ == nullptr) {
+        return false;
+    }
+    // Mostly the name still denotes the object held: one look at the file the system keeps the
+    // object as tells so. Anything else (another object, none, or a system that keeps its
+    // objects elsewhere) is asked of the name itself.
+    const std::string file = "/dev/shm" + objectPath_;
+    struct stat status {};
+    if (::fstatat(AT_FDCWD, file.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        status.st_dev == device_ && status.st_ino == inode_) {
+        return false;
+    }
+    const int fd = ::shm_open(objectPath_.c_str(), O_RDWR | O_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;  // nothing under the name that this process may map: the held object stays
+    }
+    // The descriptor and its identity belong together even when the name changes hands again
+    // meanwhile: the object mapped is the one compared.
+    const std::optional<FileObjectId> named = FileObjectOf(fd);
+    if (!named || *named == FileObjectId{device_, inode_}) {
+        ::close(fd);
+        return false;
+    }
+    // Guarded before it is mapped: a new object smaller than the view, or one not sized yet,
+    // is a cut at its end from the first access on. The memory of another process is that
+    // process's to lock.
+    const int guardEntry = memory_guard::Register(view_, size_, fd, false);
+    if (guardEntry < 0) {
+        ::close(fd);
+        return false;
+    }
+    // In place of the held object's pages, atomically, at the same address.
+    if (::mmap(view_, size_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd, 0) == MAP_FAILED) {
+        memory_guard::Unregister(guardEntry);
+        ::close(fd);
+        // A failed fixed mapping may have taken the old pages away already.
+        (void)::mmap(view_, size_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, descriptor_, 0);
+        return false;
+    }
+    // The held object had no name any more: it goes when its last holder lets go, as on closing.
+    memory_guard::Unregister(guardEntry_);
+    ::close(descriptor_);
+    guardEntry_ = guardEntry;
+    descriptor_ = fd;
+    device_ = named->device;
+    inode_ = named->inode;
+    return true;
+}
+
+void FollowRecreatedMemory(const void* address) {
+    if (address == nullptr) {
+        return;
+    }
+    const auto wanted = reinterpret_cast<std::uintptr_t>(address);
+    OpenViews& views = TheOpenViews();
+    // Held through the follow, so that no other thread closes the view meanwhile.
+    const std::lock_guard<std::mutex> hold(views.lock);
+    auto after = views.byBase.upper_bound(wanted);
+    if (after == views.byBase.begin()) {
+        return;
+    }
+    SharedMemory& view = *std::prev(after)->second;
+    if (wanted - std::prev(after)->first < view.Size()) {
+        view.Follow();
+    }
 }
 
 bool SharedMemory::Remove(const std::string& name) {

@@ -11,6 +11,11 @@
 // live process holds as the leftover of an ended run, removes it and creates
 // it afresh. Holders are found through /proc (see object_holders.h), so a
 // process of another user that this one cannot inspect does not count.
+//
+// A name and its object come apart here: a target may remove a memory and
+// create it anew under the same name. A view follows its name (see Follow):
+// it maps the object the name denotes now at the same address, so every
+// pointer into the view stays valid and shows the new bytes.
 
 #include <sys/types.h>
 
@@ -54,7 +59,8 @@ class SharedMemory {
     SharedMemoryResult Open(const std::string& name, std::size_t size,
                             std::uintptr_t preferredAddress = 0);
     // Unmaps the view and removes the object when no live process (this one through another
-    // view or descriptor included) holds it any more. Does nothing when closed.
+    // view or descriptor included) holds it any more. The object is the one the view holds (the
+    // one it followed last), never another that took the name since. Does nothing when closed.
     void Close();
 
     // True while a view is mapped.
@@ -66,6 +72,15 @@ class SharedMemory {
     // Size of the mapped view in bytes, 0 while closed. Another process may have shrunk the
     // object since: a MemoryWatch tells how much of the view it covers now.
     std::size_t Size() const { return size_; }
+
+    // Makes the view show the object its name denotes now. When a target removed the memory
+    // and made a new one under the name, that one is mapped at the same address in place of the
+    // held one, and held instead; a new object smaller than the view bounds every access as a
+    // cut does (a MemoryWatch tells), one larger shows the view's size of it. While the name
+    // denotes nothing, or an object this process may not open, the held object stays. One look
+    // at the name, a few system calls: callers ask once per pass, not per access. True when the
+    // view changed to another object.
+    bool Follow();
 
     // Removes the named object from the system whoever holds it (for tests and tools); false
     // when it was missing.
@@ -85,6 +100,12 @@ class SharedMemory {
     int descriptor_ = -1;
     int guardEntry_ = -1;
 };
+
+// Makes the open view that holds `address` follow its name (see SharedMemory::Follow). Readers
+// and writers that know a memory only by a pointer into its view call it once at the start of a
+// pass (a tick, an edit, a statement), before they watch the memory. Memory that no open view
+// holds (a plain buffer, a null pointer) is left alone.
+void FollowRecreatedMemory(const void* address);
 
 // Many memories opened or closed in a row on this thread (a whole definition file at start or
 // end): while a batch exists, one look at the other processes serves them all, where single

@@ -93,6 +93,7 @@ int CSharedMem_Class::CopyChecked(void* destination, const void* source, std::ui
     if (IsOpen != 1 || destination == nullptr || source == nullptr || !InView(viewSide, length)) {
         return -1;
     }
+    mapping_.Follow();
     const platform::MemoryWatch watch(viewSide);
     if (watch.Usable(viewSide, length) < length) {
         return -1;

@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/memory_guard.h"
 #include "support/memory_holder.h"
+#include "support/memory_recreator.h"
 #include "support/unique_name.h"
 
 namespace {
@@ -24,6 +26,8 @@ namespace {
 using platform::SharedMemory;
 using platform::SharedMemoryResult;
 using testing_support::MemoryHolder;
+using testing_support::MemoryRecreator;
+using testing_support::MemoryShape;
 using testing_support::UniqueName;
 
 // A name no other test run uses; the object is removed again when the test ends.
@@ -368,6 +372,128 @@ TEST_F(SharedMemoryTest, CreatingAMemoryOnAFullFileSystemFails) {
         GTEST_SKIP() << "no mount namespace with a small file system at /dev/shm here";
     }
     EXPECT_EQ(WEXITSTATUS(status), kPassed);
+}
+
+// ---- A target that removes the memory and makes it anew ------------------------------
+
+// The byte at `offset` of the object the name denotes, -1 when there is none or it is shorter.
+int ObjectByte(const std::string& name, off_t offset) {
+    const int fd = ::shm_open(("/" + name).c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    unsigned char byte = 0;
+    const bool read = ::pread(fd, &byte, 1, offset) == 1;
+    ::close(fd);
+    return read ? byte : -1;
+}
+
+// How many of the view's bytes lie in the object it maps now.
+std::uint64_t UsableSize(const SharedMemory& memory) {
+    return platform::MemoryWatch(memory.View()).Usable(memory.View(), memory.Size());
+}
+
+TEST_F(SharedMemoryTest, AViewFollowsTheObjectItsNameDenotesAtTheSameAddress) {
+    MemoryRecreator target(name_);
+    SharedMemory memory;
+    ASSERT_EQ(memory.Open(name_, 8192), SharedMemoryResult::Created);
+    auto* const view = static_cast<unsigned char*>(memory.View());
+    std::memset(view, 0x11, 8192);
+    EXPECT_FALSE(memory.Follow()) << "the name still denotes the object held";
+
+    // Smaller: its bytes show, its end bounds the view, writes reach it.
+    ASSERT_TRUE(target.Recreate({4096, 0xA5}));
+    EXPECT_EQ(view[0], 0x11) << "nothing changes before the view looks at its name";
+    EXPECT_TRUE(memory.Follow());
+    ASSERT_EQ(memory.View(), view);
+    EXPECT_EQ(view[0], 0xA5);
+    EXPECT_EQ(view[4095], 0xA5);
+    EXPECT_EQ(UsableSize(memory), 4096u);
+    view[10] = 0x42;
+    EXPECT_EQ(ObjectByte(name_, 10), 0x42);
+
+    // Larger, found by an address inside the view: the view's size of it shows.
+    ASSERT_TRUE(target.Recreate({16384, 0x5C}));
+    platform::FollowRecreatedMemory(view + 5000);
+    EXPECT_EQ(view[0], 0x5C);
+    EXPECT_EQ(view[8191], 0x5C);
+    EXPECT_EQ(UsableSize(memory), 8192u);
+
+    // With no object under the name the view keeps the one it holds, bytes and all.
+    ASSERT_TRUE(target.Remove());
+    EXPECT_FALSE(memory.Follow());
+    platform::FollowRecreatedMemory(view);
+    view[1] = 0x77;
+    EXPECT_EQ(view[0], 0x5C);
+    EXPECT_EQ(view[1], 0x77);
+    EXPECT_EQ(UsableSize(memory), 8192u);
+
+    // Memory no view holds is left alone.
+    unsigned char buffer[4] = {1, 2, 3, 4};
+    platform::FollowRecreatedMemory(buffer);
+    platform::FollowRecreatedMemory(nullptr);
+    EXPECT_EQ(buffer[0], 1);
+}
+
+TEST_F(SharedMemoryTest, ClosingAFollowedViewRemovesTheObjectItHoldsAndNoOther) {
+    {
+        // A newer object the view has not followed yet belongs to the target alone.
+        MemoryRecreator target(name_);
+        SharedMemory memory;
+        ASSERT_EQ(memory.Open(name_, 4096), SharedMemoryResult::Created);
+        ASSERT_TRUE(target.Recreate({4096, 1}));
+        ASSERT_TRUE(memory.Follow());
+        ASSERT_TRUE(target.Recreate({4096, 2}));
+        target.Release();
+        memory.Close();
+        EXPECT_EQ(ObjectByte(name_, 0), 2);
+        SharedMemory::Remove(name_);
+    }
+    {
+        // The followed object, once its maker let go, is held by this process alone.
+        MemoryRecreator target(name_);
+        SharedMemory memory;
+        ASSERT_EQ(memory.Open(name_, 4096), SharedMemoryResult::Created);
+        ASSERT_TRUE(target.Recreate({4096, 3}));
+        ASSERT_TRUE(memory.Follow());
+        target.Release();
+        EXPECT_EQ(ObjectByte(name_, 0), 3);
+        memory.Close();
+        EXPECT_FALSE(ObjectExists());
+    }
+}
+
+TEST_F(SharedMemoryTest, ATargetRecreatingTheMemoryInATightLoopNeverEndsTheProcess) {
+    constexpr std::size_t kSize = 8192;
+    SharedMemory memory;
+    ASSERT_EQ(memory.Open(name_, kSize), SharedMemoryResult::Created);
+    auto* const view = static_cast<unsigned char*>(memory.View());
+    const std::vector<MemoryShape> shapes = {{4096, 0x41}, {kSize, 0x42}, {12288, 0x43}, {1, 0x44}};
+    int followed = 0;
+    {
+        testing_support::MemoryRecreatorLoop target(name_, shapes);
+        ASSERT_TRUE(target.Running());
+        // Until the view has followed often enough, however slowly the child gets going.
+        for (int pass = 0; followed < 200 && pass < 2000000; ++pass) {
+            if (memory.Follow()) ++followed;
+            const platform::MemoryWatch watch(view);
+            const std::uint64_t usable = watch.Usable(view, kSize);
+            for (std::uint64_t i = 0; i < usable; i += 512) {
+                const unsigned char byte = view[i];
+                // What a maker wrote, a byte of this loop, or the zeros of an object not filled
+                // yet (or of a cut).
+                ASSERT_TRUE(byte == 0 || (byte >= 0x41 && byte <= 0x44) || byte == 0x99) << byte;
+            }
+            if (usable > 0) view[0] = 0x99;
+        }
+        target.Stop();
+    }
+    EXPECT_EQ(followed, 200);
+    memory.Follow();
+    EXPECT_EQ(memory.View(), view);
+    // The loop may have ended between removing the name and making it anew.
+    if (ObjectExists() && UsableSize(memory) > 0) {
+        view[0] = 0x5A;
+        EXPECT_EQ(ObjectByte(name_, 0), 0x5A) << "after the storm the view maps the named object";
+    }
 }
 
 }  // namespace

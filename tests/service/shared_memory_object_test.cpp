@@ -9,6 +9,7 @@
 
 #include "platform/named_mutex.h"
 #include "platform/shared_memory.h"
+#include "support/memory_recreator.h"
 #include "support/unique_name.h"
 
 namespace {
@@ -208,6 +209,23 @@ TEST_F(SharedMemCopyTest, LockedCopiesReleaseTheMutexAfterwards) {
     ASSERT_TRUE(target.Open(mutex_));
     EXPECT_TRUE(target.TryLock()) << "the mutex is still held";
     target.Release();
+}
+
+TEST_F(SharedMemObjectTest, CopiesAfterATargetMadeTheMemoryAnewReachTheNewObject) {
+    testing_support::MemoryRecreator target(platform::KernelObjectName(mapping_));
+    CSharedMem_Class object(mapping_, mutex_, 64);
+    char* view = Bytes(object.Open(0, 0, 1));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(target.Recreate({32, 'n'}));
+
+    char out[4] = {};
+    EXPECT_EQ(object.ReadLocked(out, view, 4), 0);
+    EXPECT_EQ(std::string(out, 4), "nnnn");
+    EXPECT_EQ(object.Write(view + 4, "abcd", 4), 0);
+    EXPECT_EQ(std::string(view, 8), "nnnnabcd");
+    // The new object is smaller than the definition: past its end is outside the memory.
+    EXPECT_EQ(object.Read(out, view + 30, 4), -1);
+    EXPECT_EQ(object.Write(view + 32, "x", 1), -1);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/memory_guard.h"
+#include "platform/shared_memory.h"
 
 namespace console {
 
@@ -30,8 +31,9 @@ struct CurrentMemory {
     // Starts a pass that reads or writes the memory. A target process may shrink a memory under
     // the console: until the object has grown again, the bytes of the view beyond its end count
     // as outside the memory. A view that a shrink cut is mapped again here, so bytes inside the
-    // object show live values.
+    // object show live values; a memory the target made anew under its name is followed here.
     void CheckObjectSize() {
+        platform::FollowRecreatedMemory(CurrentMemoryBase);
         watch_ = platform::MemoryWatch(CurrentMemoryBase);
         usableSize_ =
             static_cast<std::uint32_t>(watch_.Usable(CurrentMemoryBase, CurrentMemorySize));

@@ -7,6 +7,7 @@
 #include "console/engine/images/memory_choice.h"
 #include "platform/memory_guard.h"
 #include "platform/numbers.h"
+#include "platform/shared_memory.h"
 
 namespace console {
 namespace {
@@ -144,6 +145,7 @@ void DataDisplayModel::OpenedRefresh(const std::string& targetChoice) {
 }
 
 void DataDisplayModel::RefreshView(bool editingAddress, bool editingValue) {
+    platform::FollowRecreatedMemory(SourceBase);
     if (!editingAddress) {
         AddressText = Hex8(PageStart);
         if (!SelectionInitialised) {
@@ -236,6 +238,7 @@ void DataDisplayModel::SelectPageStart() {
 }
 
 void DataDisplayModel::ShowPage(std::uint32_t pageStart) {
+    platform::FollowRecreatedMemory(SourceBase);
     PageStart = pageStart;
     SelectPageStart();
     ValueShown = false;
@@ -266,6 +269,7 @@ std::string DataDisplayModel::SetSelectedByte() {
     const Checked<std::uint8_t> value =
         ReadByteValue(EditingValue ? ValueFieldText : SavedValueText);
     if (!value.Value) return value.Message;
+    platform::FollowRecreatedMemory(SourceBase);
     const platform::MemoryWatch watch(SourceBase);
     if (SelectedOffset < UsableBytes(watch, SourceBase, SourceSize)) {
         SourceBase[SelectedOffset] = *value.Value;
@@ -312,6 +316,7 @@ void DataDisplayModel::SelectTargetMemory(const std::string& label) {
 
 Checked<TransferPlan> DataDisplayModel::PlanTransfer(const std::string& targetChoice) {
     FullRefresh(targetChoice);
+    platform::FollowRecreatedMemory(TargetBase);
     // The memories as large as their objects are now: a target may have shrunk them.
     const std::uint32_t targetSize = UsableNow(TargetBase, TargetSize);
     const std::uint32_t sourceSize = UsableNow(SourceBase, SourceSize);
@@ -335,6 +340,8 @@ Checked<TransferPlan> DataDisplayModel::PlanTransfer(const std::string& targetCh
 }
 
 std::string DataDisplayModel::Transfer(const TransferPlan& plan) {
+    platform::FollowRecreatedMemory(TargetBase);
+    platform::FollowRecreatedMemory(SourceBase);
     const platform::MemoryWatch targetWatch(TargetBase);
     const platform::MemoryWatch sourceWatch(SourceBase);
     bool targetInside = std::uint64_t{plan.TargetOffset} + plan.Length <=

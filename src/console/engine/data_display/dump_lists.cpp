@@ -4,6 +4,7 @@
 
 #include "platform/memory_guard.h"
 #include "platform/numbers.h"
+#include "platform/shared_memory.h"
 #include "service/file_write_messages.h"
 #include "service/launchers.h"
 #include "service/user_interface.h"
@@ -41,6 +42,7 @@ std::string RefusalAtSize(const MemoryDumpSettings& settings, std::uint32_t memo
 bool WriteMemoryDumpList(const std::string& siteFolder, const std::string& sourceName,
                          std::span<const std::uint8_t> view, const MemoryDumpSettings& settings,
                          const platform::LocalDateTime& now) {
+    platform::FollowRecreatedMemory(view.data());
     const platform::MemoryWatch watch(view.data());
     const auto usable = static_cast<std::uint32_t>(watch.Usable(view.data(), view.size()));
     if (const std::string refusal = RefusalAtSize(settings, usable); !refusal.empty()) {

@@ -1,7 +1,8 @@
 // A sequence that waits on, copies and loads images into real shared memories
 // while a target process resizes them: the statements fail with their address
 // errors, the runner never dies, and the memory counts again once it has grown
-// back.
+// back. A memory that a target removes and makes anew is followed by the
+// statements.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include "service/image_file.h"
 #include "service/ini_model.h"
 #include "support/file_bytes.h"
+#include "support/memory_recreator.h"
 #include "support/memory_resizer.h"
 #include "support/temp_folder.h"
 #include "support/unique_name.h"
@@ -158,6 +160,16 @@ TEST_F(SequenceMemoryCutTest, ImageSetIntoAMemoryATargetResizesFailsOnlyWithItsA
         EXPECT_EQ(message, "共有メモリイメージファイルが正しくありません。(アドレス)");
     }
     source.Stop(kSize);
+}
+
+TEST_F(SequenceMemoryCutTest, StatementsFollowAMemoryTheTargetMadeAnew) {
+    testing_support::MemoryRecreator target(memories_.ObjectName(kSource));
+    ASSERT_TRUE(target.Recreate({kSize, 1}));
+    RunFromTheTop(600);
+    EXPECT_EQ(RedMessages(), std::vector<std::string>{});
+    EXPECT_EQ(memories_.View(kTarget)[0], 1) << "the copy took the new object's bytes";
+    EXPECT_EQ(memories_.View(kTarget)[kSize - 1], 1);
+    EXPECT_EQ(runner_.State().Waiting, 0) << "the wait read the new object";
 }
 
 }  // namespace
