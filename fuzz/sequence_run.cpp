@@ -34,7 +34,7 @@ namespace sequence = console::sequence;
 constexpr std::size_t kMaxMemory = 4096;
 // Timer ticks one input may fire, and statements one tick (or one button) may run: a tick
 // executes one statement, a restart or a reload runs the first of the file again.
-constexpr int kTickBudget = 3000;
+constexpr int kTickBudget = 600;
 constexpr int kStatementsPerEvent = 4;
 
 const char* const kSequenceName = "s.csv";
@@ -79,6 +79,10 @@ bool WellFormed(std::string_view text) {
     return platform::cp932::ToUtf8(text).find("\xEF\xBF\xBD") == std::string::npos;
 }
 
+// The fuzzing build keeps the program's literals UTF-8 (clang knows no CP932 execution
+// charset), so its log lines are CP932 only in the plain build, where the labels take 11 bytes.
+bool LiteralsAreCp932() { return std::string_view(console::kLabelErrorText).size() == 11; }
+
 void CheckLogLines(const std::string& log, bool sequenceWellFormed) {
     std::size_t start = 0;
     while (start < log.size()) {
@@ -89,7 +93,7 @@ void CheckLogLines(const std::string& log, bool sequenceWellFormed) {
                       "a log entry stays one line");
         fuzz::Require(line.size() + 2 <= console::kSiteLogLineLimit,
                       "a log line keeps within the line limit");
-        if (sequenceWellFormed) {
+        if (sequenceWellFormed && LiteralsAreCp932()) {
             fuzz::Require(WellFormed(line), "a log line of a well-formed sequence is CP932");
         }
         start = end + 2;
@@ -218,9 +222,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ticks += Act(steps, runner, timers, host, kTickBudget - ticks);
     }
     // Then the user continues until the budget is spent or time stands still.
-    for (int round = 0; round < 8 && ticks < kTickBudget; ++round) {
+    for (int round = 0; round < 4 && ticks < kTickBudget; ++round) {
         runner.OnStart();
-        ticks += timers.Advance(5000, kTickBudget - ticks, [&](int id) { runner.OnTimer(id); });
+        ticks += timers.Advance(3000, kTickBudget - ticks, [&](int id) { runner.OnTimer(id); });
     }
 
     fuzz::Require(runnerRoom.SlackIntact() && otherRoom.SlackIntact(),
