@@ -4,7 +4,8 @@
 // fexcopy files in a scratch site folder. Nothing is read or written outside the two memories; no
 // file changes but the fexcopy destinations the sequence names (and the site log); one tick runs
 // a bounded number of statements; and every line of the site log is one line, within the log's
-// line limit, and well-formed CP932 whenever the sequence file is.
+// line limit, and well-formed CP932 whenever the sequence file is (with lines the reader takes
+// whole).
 
 #include <algorithm>
 #include <cstddef>
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/engine/sequence/sequence_parser.h"
 #include "console/engine/sequence/sequence_runner.h"
 #include "console/engine/sequence/site_test_log.h"
 #include "console/engine/site_log.h"
@@ -77,6 +79,18 @@ std::string ManagementRecord(fuzz::InputReader& input, std::uint32_t runnerSize)
 
 bool WellFormed(std::string_view text) {
     return platform::cp932::ToUtf8(text).find("\xEF\xBF\xBD") == std::string::npos;
+}
+
+// Well-formed CP932 in lines the reader takes whole: a longer line is read on as a further line
+// from its 512th byte, which may split a character.
+bool WellFormedLines(std::string_view text) {
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        if (end - start >= sequence::kMaxLineBytes - 1) return false;
+        start = end + 1;
+    }
+    return WellFormed(text);
 }
 
 // The fuzzing build keeps the program's literals UTF-8 (clang knows no CP932 execution
@@ -235,6 +249,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     fuzz::Require(fuzz::RecordTempFolder(leftOut) == filesBefore,
                   "no file changes but the fexcopy destinations named");
-    CheckLogLines(fuzz::ReadWholeFile(logPath), WellFormed(sequenceBytes));
+    CheckLogLines(fuzz::ReadWholeFile(logPath), WellFormedLines(sequenceBytes));
     return 0;
 }
