@@ -117,12 +117,23 @@ void CheckLogLines(const std::string& log, bool sequenceWellFormed) {
 // Set when the user chose the other memory as the runner's.
 bool otherChosen = false;
 
+// Moves the clock on by `milliseconds`, firing at most `budget` ticks, each of which is to run a
+// bounded number of statements; returns the ticks fired.
+int RunFor(std::int64_t milliseconds, int budget, sequence::SequenceRunner& runner,
+           fuzz::BoundedTimers& timers, const fuzz::QuietHost& host) {
+    return timers.Advance(milliseconds, budget, [&](int id) {
+        const int shown = host.progressShown;
+        runner.OnTimer(id);
+        fuzz::Require(host.progressShown - shown <= kStatementsPerEvent,
+                      "a tick runs a bounded number of statements");
+    });
+}
+
 // One button or a stretch of time; returns the ticks fired.
 int Act(fuzz::InputReader& input, sequence::SequenceRunner& runner, fuzz::BoundedTimers& timers,
         fuzz::QuietHost& host, int budget) {
     const std::uint8_t action = input.Byte();
     const std::uint8_t parameter = input.Byte();
-    int fired = 0;
     const int before = host.progressShown;
     switch (action % 12) {
         case 0:
@@ -150,17 +161,11 @@ int Act(fuzz::InputReader& input, sequence::SequenceRunner& runner, fuzz::Bounde
             runner.ExecuteDef(1, parameter & 1 ? "【002】mem2" : "【001】mem1");
             break;
         default:
-            fired = timers.Advance(std::int64_t{parameter} * 53, budget, [&](int id) {
-                const int shown = host.progressShown;
-                runner.OnTimer(id);
-                fuzz::Require(host.progressShown - shown <= kStatementsPerEvent,
-                              "a tick runs a bounded number of statements");
-            });
-            return fired;
+            return RunFor(std::int64_t{parameter} * 53, budget, runner, timers, host);
     }
     fuzz::Require(host.progressShown - before <= kStatementsPerEvent,
                   "a button runs a bounded number of statements");
-    return fired;
+    return 0;
 }
 
 }  // namespace
@@ -238,7 +243,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Then the user continues until the budget is spent or time stands still.
     for (int round = 0; round < 4 && ticks < kTickBudget; ++round) {
         runner.OnStart();
-        ticks += timers.Advance(3000, kTickBudget - ticks, [&](int id) { runner.OnTimer(id); });
+        ticks += RunFor(3000, kTickBudget - ticks, runner, timers, host);
     }
 
     fuzz::Require(runnerRoom.SlackIntact() && otherRoom.SlackIntact(),
