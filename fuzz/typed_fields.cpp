@@ -1,6 +1,7 @@
 // The numbers typed into the two dump dialogs and the data display, as any text, over memories
 // that end at guard pages. Each dialog's OK refuses with its message or accepts a range inside
-// the memory or file (and the memory dump of an accepted range reads nothing outside); the data
+// the memory or file (the memory dump of an accepted range reads nothing outside, and the file
+// dump engine makes the dump the dialog accepted); the data
 // display's page always lies inside its memory, a byte value is written as typed into the
 // selected byte only, and a transfer is refused with its message or copies a range inside both
 // memories, changing nothing else.
@@ -103,14 +104,22 @@ void CheckFileDumpDialog(fuzz::InputReader& input) {
     fuzz::Require(settings.StartPosition < size, "an accepted dump starts inside the file");
     const std::uint64_t rest = size - settings.StartPosition;
     fuzz::Require(settings.FileDumpSize <= rest, "an accepted dump ends inside the file");
-    if (settings.DumpMode == console::kDumpWithinFile) return;
-    fuzz::Require(settings.RecordSize <= rest && settings.RecordSize <= settings.FileDumpSize,
-                  "an accepted record lies inside the dump");
+    if (settings.DumpMode != console::kDumpWithinFile) {
+        fuzz::Require(settings.RecordSize <= rest && settings.RecordSize <= settings.FileDumpSize,
+                      "an accepted record lies inside the dump");
+    }
     if (settings.DumpMode == console::kDumpWithinRecords) {
         fuzz::Require(std::uint64_t{settings.RecordDumpStart} + settings.RecordDumpSize <=
                           settings.RecordSize,
                       "an accepted part lies inside its record");
     }
+    // The dump engine takes what the dialog accepted, over a file of the size the dialog shows.
+    if (size > 4096) return;
+    const std::string dumped = fuzz::WriteTempFile("dumped.bin", std::string(size, '\x5A'));
+    const std::string output = fuzz::TempFolder() + "/dumped_bin.txt";
+    fuzz::Require(console::DumpFile(console::FileDumpParametersOf(settings, dumped, output)) ==
+                      console::DumpFileResult::Done,
+                  "an accepted file dump is made");
 }
 
 // ---- a byte value as typed ---------------------------------------------------------------
