@@ -1,10 +1,9 @@
 // The numbers typed into the two dump dialogs and the data display, as any text, over memories
 // that end at guard pages. Each dialog's OK refuses with its message or accepts a range inside
 // the memory or file (the memory dump of an accepted range reads nothing outside, and the file
-// dump engine makes the dump the dialog accepted); the data
-// display's page always lies inside its memory, a byte value is written as typed into the
-// selected byte only, and a transfer is refused with its message or copies a range inside both
-// memories, changing nothing else.
+// dump engine makes the dump the dialog accepted); the data display's page always lies inside
+// its memory, a byte value is written as typed into the selected byte only, and a transfer is
+// refused with its message or copies a range inside both memories, changing nothing else.
 
 #include <algorithm>
 #include <cstddef>
