@@ -42,7 +42,7 @@ constexpr int kStatementsPerEvent = 4;
 const char* const kSequenceName = "s.csv";
 
 // The site log, set up once: its own mutex name, so parallel runs do not share it. The mutex's
-// file is removed at the end by its path (name conversions are gone by then).
+// file goes at once (the log keeps it open), so a run that stops on a failure leaves none.
 const std::string& SiteLogPath(const std::string& logFolder) {
     static const std::string path = [&logFolder] {
         const std::string mutexName = "zorvek_fuzz_log_" + std::to_string(::getpid());
@@ -50,8 +50,7 @@ const std::string& SiteLogPath(const std::string& logFolder) {
         ini.SiteLogFile = logFolder + "/zorvek_log.txt";
         ini.SiteLogBackupFile = logFolder + "/zorvek_log.bak";
         fuzz::Require(console::InitLog(ini, mutexName), "the site log's mutex opens");
-        static const std::string mutexPath = platform::NamedMutex::FilePath(mutexName);
-        std::atexit([] { ::unlink(mutexPath.c_str()); });
+        platform::NamedMutex::Remove(mutexName);
         return ini.SiteLogFile;
     }();
     return path;
