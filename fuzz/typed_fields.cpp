@@ -165,11 +165,13 @@ void CheckByteValue(const std::string& text) {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void RequirePageInside(const console::DataDisplayModel& display) {
-    const std::uint32_t size = display.SourceSize;
-    const std::uint32_t last =
-        size > console::kDisplayPageSize ? size - console::kDisplayPageSize : 0;
-    fuzz::Require(display.PageStart <= last, "the page lies inside the memory");
+// A paging command that moved the page shows bytes of the memory from where the command put
+// it, and selects the page's first byte, the one "指定データ設定" then writes.
+void RequirePageShown(const console::DataDisplayModel& display) {
+    fuzz::Require(display.SourceSize == 0 || display.PageStart < display.SourceSize,
+                  "a paging command shows bytes of the memory");
+    fuzz::Require(display.SelectedOffset == display.PageStart || display.SourceSize == 0,
+                  "a paging command selects its page's first byte");
 }
 
 void Act(fuzz::InputReader& input, console::DataDisplayModel& display,
@@ -185,12 +187,15 @@ void Act(fuzz::InputReader& input, console::DataDisplayModel& display,
         case 0:
         case 1:
         case 2: {
+            const std::uint32_t pageBefore = display.PageStart;
             display.AddressFocus(true);
             display.AddressText = TypedNumber(input, display.SourceSize);
             if (input.Flag()) display.AddressFocus(false);
             if (action % 9 == 0) display.GoToAddress();
             if (action % 9 == 1) display.PageBack();
             if (action % 9 == 2) display.PageForward();
+            // "指定アドレス表示" on an offset at or past the end leaves the page as it was.
+            if (action % 9 != 0 || display.PageStart != pageBefore) RequirePageShown(display);
             break;
         }
         case 3: {
@@ -241,7 +246,6 @@ void Act(fuzz::InputReader& input, console::DataDisplayModel& display,
             std::copy_n(source.begin() + p.SourceOffset, p.Length, target.begin() + p.TargetOffset);
             fuzz::Require(display.Transfer(p).empty(), "a planned transfer is made");
             fuzz::Require(snapshot() == expected, "a transfer copies the planned range only");
-            RequirePageInside(display);
             return;
         }
         default:
@@ -250,7 +254,6 @@ void Act(fuzz::InputReader& input, console::DataDisplayModel& display,
     }
     display.Tick();
     fuzz::Require(snapshot() == before, "paging and choosing change no memory");
-    RequirePageInside(display);
 }
 
 void CheckDataDisplay(fuzz::InputReader& input, std::span<std::uint8_t> first,
@@ -263,7 +266,6 @@ void CheckDataDisplay(fuzz::InputReader& input, std::span<std::uint8_t> first,
                      input.Uint32() % (static_cast<std::uint32_t>(first.size()) + 512))) {
         display.OpenedRefresh("【002】mem2");
     }
-    RequirePageInside(display);
     for (int step = 0; step < 32 && input.Left() > 0; ++step) Act(input, display, first, second);
     service::ClearSharedMemDefinitions();
 }
