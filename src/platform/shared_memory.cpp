@@ -355,22 +355,39 @@ SharedMemoryBatch::SharedMemoryBatch() {
     }
 }
 
-SharedMemoryBatch::~SharedMemoryBatch() {
-    if (!outermost_) {
-        return;
-    }
-    const std::unique_ptr<BatchState> batch(currentBatch);
-    currentBatch = nullptr;
-    // One look at every holder, this process included, right before the removals.
+namespace {
+
+// One look at every holder, this process included, right before the removals.
+void RemoveClosed(const std::vector<std::pair<std::string, FileObjectId>>& closed) {
     std::optional<std::set<FileObjectId>> held;
     dev_t heldDevice = 0;
-    for (const auto& [objectPath, object] : batch->closed) {
+    for (const auto& [objectPath, object] : closed) {
         if (!held || heldDevice != object.device) {
             held = HeldObjects(object.device, HolderScope::AllProcesses);
             heldDevice = object.device;
         }
         RemoveIfStill(objectPath, object, held);
     }
+}
+
+}  // namespace
+
+SharedMemoryBatch::~SharedMemoryBatch() {
+    if (!outermost_) {
+        return;
+    }
+    const std::unique_ptr<BatchState> batch(currentBatch);
+    currentBatch = nullptr;
+    RemoveClosed(batch->closed);
+}
+
+void SharedMemoryBatch::RemoveClosedNow() {
+    if (currentBatch == nullptr) {
+        return;
+    }
+    std::vector<std::pair<std::string, FileObjectId>> closed;
+    closed.swap(currentBatch->closed);
+    RemoveClosed(closed);
 }
 
 }  // namespace platform

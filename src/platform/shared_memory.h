@@ -120,6 +120,10 @@ class SharedMemoryBatch {
     SharedMemoryBatch(const SharedMemoryBatch&) = delete;
     SharedMemoryBatch& operator=(const SharedMemoryBatch&) = delete;
 
+    // Removes now what the batch open on this thread has closed so far, for a process that ends
+    // inside it (a request to end during a box of the start) and so never reaches its end.
+    static void RemoveClosedNow();
+
   private:
     bool outermost_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <cstdio>
+#include <cstdlib>
 
 #include "console/engine/site_log.h"
 #include "console/windows/data_display/DataDisplay.h"
@@ -9,6 +10,7 @@
 #include "console/windows/sequence/SequenceDialog.h"
 #include "console/windows/system/SystemDialog.h"
 #include "platform/cp932.h"
+#include "platform/shared_memory.h"
 #include "service/debug_log.h"
 #include "service/user_interface.h"
 #include "ui/dialog.h"
@@ -39,11 +41,26 @@ void ReportInstallationNotFound(const CVQM_PROG_INIFile& ini) {
                  platform::cp932::ToSystemName(ini.StartFolder).c_str());
 }
 
+// The process may end while the application object lives (the sequence window's close box, a
+// request to end during a box of the start): its memories are closed then as at a normal end,
+// so an object no other process holds does not outlive the console. Ending inside the opening
+// of all memories, the removals that opening would make at its end are made at once.
+void CloseMemoriesAtExit() {
+    if (CZORVEKApp* app = CurrentAppPointer()) {
+        app->MemoryTable.CloseAll();
+        platform::SharedMemoryBatch::RemoveClosedNow();
+    }
+}
+
 }  // namespace
 
 CZORVEKApp* CurrentApp() { return CurrentAppPointer(); }
 
-CZORVEKApp::CZORVEKApp() { CurrentAppPointer() = this; }
+CZORVEKApp::CZORVEKApp() {
+    CurrentAppPointer() = this;
+    static const bool closingRegistered = std::atexit(CloseMemoriesAtExit) == 0;
+    (void)closingRegistered;
+}
 
 CZORVEKApp::~CZORVEKApp() {
     if (CurrentAppPointer() == this) {

@@ -21,6 +21,7 @@
 #include "platform/cp932.h"
 #include "platform/files.h"
 #include "support/file_bytes.h"
+#include "support/memory_holder.h"
 #include "support/temp_folder.h"
 #include "support/unique_name.h"
 #include "ui/pixels.h"
@@ -253,6 +254,39 @@ TEST(ZorvekBinarySignals, ATerminationSignalEndsTheConsoleWhileAStartUpBoxWaits)
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
     ASSERT_TRUE(program.waitForFinished(30000)) << "the program did not end";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+}
+
+// Ending while the attach failure's box waits removes the memories the start had opened
+// before it; the memory another process holds stays.
+TEST(ZorvekBinarySignals, ATerminationSignalDuringTheAttachFailureRemovesTheMemoriesOpenedSoFar) {
+    FixtureInstallation fixture("DEMO");
+    WriteDemoSite(fixture);
+    InstallProgram(fixture);
+    if (HasFatalFailure()) return;
+    const std::vector<std::string>& names = fixture.MemoryNames();
+    ASSERT_GE(names.size(), 2U);
+    testing_support::MemoryHolder target;
+    ASSERT_TRUE(target.Hold(names.back(), testing_support::MemoryHolder::HoldBy::Descriptor, 16));
+
+    QProcess program;
+    StartOffscreen(program, fixture.BinFolder());
+    ASSERT_TRUE(program.waitForStarted(30000));
+    QByteArray errors;
+    for (int wait = 0; wait < 600 && !errors.contains("(0005)"); ++wait) {
+        program.waitForReadyRead(50);
+        errors += program.readAllStandardError();
+    }
+    ASSERT_TRUE(errors.contains("(0005)")) << errors.toStdString();
+    ASSERT_TRUE(fs::exists(fs::path("/dev/shm") / names.front()));
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(program.waitForFinished(30000)) << "the program did not end";
+    for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+        EXPECT_FALSE(fs::exists(fs::path("/dev/shm") / names[i])) << names[i];
+    }
+    EXPECT_TRUE(fs::exists(fs::path("/dev/shm") / names.back()));
+    target.Release();
+    fs::remove(fs::path("/dev/shm") / names.back());
 }
 
 // The documented way to a new installation: scripts/new-installation from the build, then the
