@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/cp932.h"
+#include "platform/files.h"
 #include "platform/ini_file.h"
 #include "service/debug_log.h"
 #include "service/file_write_messages.h"
@@ -145,7 +146,8 @@ int CVQM_PROG_INIFile::LoadStartup(const std::string& systemIniName, CSharedMem_
     SiteIniPath = SystemIniPath = LoadedSiteIniPath;
     SiteIniFileName = systemIniName;
 
-    if (!service::FileExists(SystemIniPath)) {
+    // Only a regular file can be read: a FIFO or a folder in its place counts as missing.
+    if (!platform::files::IsFile(SystemIniPath)) {
         // The box names no folder; standard error tells where the file was looked for.
         std::fprintf(stderr, "zorvek: ZORVEK_SYS.ini not found in %s (started in %s)\n",
                      platform::cp932::ToSystemName(RootIniFolder).c_str(),

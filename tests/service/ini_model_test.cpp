@@ -1,6 +1,7 @@
 #include "service/ini_model.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -284,16 +285,29 @@ TEST_F(IniModelTest, EmptySiteNameAndSiteRootWithTrailingSlashAreUsedUnchanged) 
     EXPECT_EQ(model_->SiteMapFolder, otherRoot + "//map");
 }
 
+// A FIFO or a folder in the system INI file's place is no file to read: it ends the start as a
+// missing one does, instead of a start on default values that then blames the definition file.
 TEST_F(IniModelTest, MissingSystemIniFileEndsTheProcess) {
-    try {
-        LoadStartup();
-        FAIL() << "the process would have gone on";
-    } catch (const testing_support::ProcessEnded& ended) {
-        EXPECT_EQ(ended.exitCode, 1);
+    for (const char* place : {"missing", "fifo", "folder"}) {
+        SCOPED_TRACE(place);
+        ui_.shown.clear();
+        const std::string path = platform::files::SystemPath(SystemIniPath());
+        std::filesystem::remove_all(path);
+        if (std::string(place) == "fifo") {
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        }
+        if (std::string(place) == "folder") std::filesystem::create_directory(path);
+        try {
+            LoadStartup();
+            FAIL() << "the process would have gone on";
+        } catch (const testing_support::ProcessEnded& ended) {
+            EXPECT_EQ(ended.exitCode, 1);
+        }
+        ASSERT_EQ(ui_.shown.size(), 1u);
+        EXPECT_EQ(ui_.shown[0].text,
+                  "システムINIファイル(ZORVEK_SYS.ini)がありません。\n再セットアップして下さい。");
+        std::filesystem::remove_all(path);
     }
-    ASSERT_EQ(ui_.shown.size(), 1u);
-    EXPECT_EQ(ui_.shown[0].text,
-              "システムINIファイル(ZORVEK_SYS.ini)がありません。\n再セットアップして下さい。");
 }
 
 TEST_F(IniModelTest, MissingDefinitionFileIsShownAndStopsBeforeTheSiteFile) {
