@@ -253,11 +253,18 @@ ImageWriteResult StageImageData(StagedFile& management, StagedFile& data,
     const std::uint64_t end = position + count;
     const bool opened = data.replacement.Open(data.path, ReplacingFile::Durability::Synced) &&
                         CopyOldBytes(data.old, 0, std::min(position, length), data.replacement);
+    const std::size_t writtenBefore = data.replacement.Written();
     const bool rangeWritten =
         opened && data.replacement.Write(source.data() + record.RelativeAddress, count);
-    // The system refuses to read source bytes that are no longer there.
-    const bool sourceCut = (opened && !rangeWritten && data.replacement.WriteFailure() == EFAULT) ||
-                           (rangeWritten && stillWhole && !stillWhole());
+    // The system refuses to read source bytes that are no longer there. That is a cut from the
+    // first byte it could not read, counted as one, so the refusal names the size that held even
+    // when the memory has grown back before anyone looks.
+    const bool writeMetCut = opened && !rangeWritten && data.replacement.WriteFailure() == EFAULT;
+    if (writeMetCut) {
+        platform::memory_guard::CountKernelFault(source.data() + record.RelativeAddress +
+                                                 (data.replacement.Written() - writtenBefore));
+    }
+    const bool sourceCut = writeMetCut || (rangeWritten && stillWhole && !stillWhole());
     const bool written = rangeWritten && !sourceCut &&
                          (end >= length || CopyOldBytes(data.old, end, length, data.replacement)) &&
                          Finish(data);

@@ -286,6 +286,9 @@ TEST_F(ImageSaveTest, AMemoryATargetShrinksIsSavedWholeOrRefusedNeverWithLostByt
             } else {
                 ASSERT_EQ(ui.shown.size(), 1u);
                 EXPECT_TRUE(ui.shown[0].text.starts_with(refusal)) << ui.shown[0].text;
+                // The size that refused the range, not the one the memory has grown back to.
+                EXPECT_EQ(ui.shown[0].text.find("共有メモリサイズ：8192"), std::string::npos)
+                    << ui.shown[0].text;
                 EXPECT_FALSE(std::filesystem::exists(img / (dialog.Fields.FileName + ".mng")));
             }
         }
