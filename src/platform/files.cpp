@@ -392,6 +392,14 @@ int OpenForReading(const std::string& path) {
     return OpenRegularSys(SystemPath(path), O_RDONLY, 0);
 }
 
+int OpenForAppend(const std::string& path) {
+    if (path.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    return OpenRegularSys(SystemPath(path), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0666);
+}
+
 std::string ResolveCase(const std::string& path) { return Resolve(path).cp932; }
 
 Info GetInfo(const std::string& path) {

@@ -372,15 +372,6 @@ PairFailure ReplaceBoth(ReplacingFile& first, ReplacingFile& second) {
     return second.SyncFolder() ? PairFailure::None : PairFailure::Second;
 }
 
-int OpenForAppend(const std::string& path) {
-    if (path.empty()) {
-        errno = ENOENT;
-        return -1;
-    }
-    return open(SystemPath(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
-                0666);
-}
-
 bool IsSymbolicLink(const std::string& path) { return IsLinkSys(SystemPath(path)); }
 
 }  // namespace platform::files

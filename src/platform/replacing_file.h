@@ -134,11 +134,6 @@ enum class PairFailure { None, First, Second };
 // files are then in place, but may not survive a crash). errno tells why it failed.
 PairFailure ReplaceBoth(ReplacingFile& first, ReplacingFile& second);
 
-// Opens path (CP932) for appending, creating it when missing (mode 0666 less the umask), never
-// through a symbolic link in its last component. The descriptor (close-on-exec), or -1 with
-// errno set (ELOOP for a link).
-int OpenForAppend(const std::string& path);
-
 // True when path (CP932) names a symbolic link itself (not what it points to).
 bool IsSymbolicLink(const std::string& path);
 

@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -100,6 +101,11 @@ class SharedMemory {
     int descriptor_ = -1;
     int guardEntry_ = -1;
 };
+
+// Present size in bytes of the named memory `name` (CP932, as SharedMemory::Open takes it), for
+// reports of a memory that cannot be attached; nothing when no object of that name exists or it
+// cannot be inspected.
+std::optional<std::uint64_t> SharedMemoryObjectSize(const std::string& name);
 
 // Makes the open view that holds `address` follow its name (see SharedMemory::Follow). Readers
 // and writers that know a memory only by a pointer into its view call it once at the start of a

@@ -20,9 +20,6 @@ bool TextFileWriter::Open(const std::string& path, Mode mode, bool flushEachWrit
     if (path.empty()) return false;
     int descriptor = -1;
     if (mode == Mode::Append) {
-        // A log is a regular file: opening a FIFO or a device in its place would wait, and every
-        // line would then wait, until something reads the other end.
-        if (files::GetKind(path) == files::Kind::Other) return false;
         descriptor = files::OpenForAppend(path);
     } else {
         replacing_ = std::make_unique<files::ReplacingFile>();

@@ -51,6 +51,8 @@ class TextFileWriter {
     void Abandon();
     // True while a file is open.
     bool IsOpen() const { return file_ != nullptr; }
+    // True once a write into the open file has failed (Close will then fail too).
+    bool Failed() const { return failed_; }
     // Length of the file in bytes including what is buffered, 0 while closed.
     std::uint64_t Size();
 

@@ -5,7 +5,6 @@
 
 #include "platform/numbers.h"
 #include "platform/shared_memory.h"
-#include "platform/shared_memory_status.h"
 #include "service/debug_log.h"
 #include "service/user_interface.h"
 

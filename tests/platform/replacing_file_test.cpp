@@ -13,6 +13,7 @@
 #include <iostream>
 #include <string>
 
+#include "platform/files.h"
 #include "platform/text_file.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"

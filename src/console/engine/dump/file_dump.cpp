@@ -196,11 +196,10 @@ DumpFileResult DumpFile(const FileDumpParameters& parameters) {
                         ")の作成ができません。\n既に開いているかもしれません。");
         return DumpFileResult::OutputNotCreated;
     }
+    if (parameters.DumpMode == 1)
+        WriteFileInfoBlock(output, parameters.InputPath, kRecordInfoIndent);
     // A failed write ends the dump at once: the rest of the input is neither read nor formatted.
-    // (The information block also fails for an input without a status; the headers still come.)
-    bool written = parameters.DumpMode != 1 ||
-                   WriteFileInfoBlock(output, parameters.InputPath, kRecordInfoIndent) == 0 ||
-                   !platform::files::Exists(parameters.InputPath);
+    bool written = !output.Failed();
     if (written) {
         DumpTextSink sink(output);
         DumpFileBody(sink, parameters);
