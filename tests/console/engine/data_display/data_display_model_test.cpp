@@ -94,10 +94,11 @@ TEST(DisplayPageTest, TheSelectedByteIsOnThePageAndInsideTheMemoryOrThereIsNone)
         std::uint32_t page;
         std::optional<std::uint32_t> selected;
     };
-    for (const Case& c : {Case{0x10, 1000, 0x10, 0x10}, Case{999, 1000, 999, 999},
-                          Case{1000, 1000, 600, 600},  // at the end: the last page
-                          Case{0xF00, 256, 0, 0}, Case{0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFE6F, 0xFFFFFE6F},
-                          Case{0, 0, 0, std::nullopt}, Case{0x100, 0, 0, std::nullopt}}) {
+    for (const Case& c :
+         {Case{0x10, 1000, 0x10, 0x10}, Case{999, 1000, 999, 999},
+          Case{1000, 1000, 600, 600},  // at the end: the last page
+          Case{0xF00, 256, 0, 0}, Case{0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFE6F, 0xFFFFFE6F},
+          Case{0, 0, 0, std::nullopt}, Case{0x100, 0, 0, std::nullopt}}) {
         const DisplayPage page = DisplayPage::From(c.start, c.size);
         EXPECT_EQ(page.Start(), c.page) << c.start << " of " << c.size;
         EXPECT_EQ(page.Selected(), c.selected) << c.start << " of " << c.size;
