@@ -296,6 +296,18 @@ TEST_F(DataDisplayModelTest, SettingAByteWritesTheStrictlyReadValue) {
     memories.View(kLarge)[0x11] = 0x5A;  // another process writes
     model.Tick();
     EXPECT_EQ(model.Cells[1][2], "5A");
+
+    // Without a memory nothing is selected, shown red or written.
+    DataDisplayModel empty{memories.table};
+    empty.Initialise("", nullptr, 0);
+    empty.Tick();
+    EXPECT_EQ(empty.HighlightRow(), -1);
+    EXPECT_EQ(empty.Texts().SelectedOffset, "");
+    EXPECT_EQ(empty.ValueFieldText, "");
+    empty.ValueFieldText = "0x12";
+    EXPECT_EQ(empty.SetSelectedByte(),
+              "設定データの相対アドレス(0)は\n"
+              "共有メモリサイズ(0)より小さい値を指定してください。");
 }
 
 TEST_F(DataDisplayModelTest, ATransferCopiesFromTheShownByteToTheEndOfTheShorterRest) {
