@@ -8,9 +8,10 @@
 // Offsets are computed in 64 bits, a page starts wherever its command or
 // opener puts it inside the memory (not only at multiples of 16, and its rows
 // may run past the end of the memory), the page and the selected byte are one
-// DisplayPage, and no byte at or beyond a memory's size is read or written. A memory whose view is
-// null is never shown. A target may shrink a memory: its bytes beyond the object's present end show
-// as those beyond its size, and so do bytes read while a target cut it.
+// DisplayPage, and no byte at or beyond a memory's size is read or written. A
+// memory whose view is null is never shown. A target may shrink a memory: its
+// bytes beyond the object's present end show as those beyond its size, and so
+// do bytes read while a target cut it.
 
 #include <array>
 #include <cstdint>
