@@ -165,12 +165,26 @@ void CheckByteValue(const std::string& text) {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A paging command that moved the page shows bytes of the memory from where the command put
-// it, and selects the page's first byte, the one "指定データ設定" then writes.
+// After every action the page shows bytes of the memory, and the selected byte, the one
+// "指定データ設定" writes, lies on that page and inside the memory; only an empty memory has
+// none.
+void RequireSelectionOnPage(const console::DataDisplayModel& display) {
+    const console::DisplayPage& page = display.Page();
+    const std::uint32_t size = display.SourceSize();
+    fuzz::Require(size == 0 ? page.Start() == 0 : page.Start() < size,
+                  "a page starts inside its memory");
+    const std::optional<std::uint32_t> selected = page.Selected();
+    fuzz::Require(selected
+                      ? *selected >= page.Start() &&
+                            *selected - page.Start() < console::kDisplayPageSize && *selected < size
+                      : size == 0,
+                  "the selected byte lies on the page shown and inside the memory");
+}
+
+// A paging command that moved the page selects the page's first byte.
 void RequirePageShown(const console::DataDisplayModel& display) {
-    fuzz::Require(display.SourceSize == 0 || display.PageStart < display.SourceSize,
-                  "a paging command shows bytes of the memory");
-    fuzz::Require(display.SelectedOffset == display.PageStart || display.SourceSize == 0,
+    RequireSelectionOnPage(display);
+    fuzz::Require(display.Page().Selected() == display.Page().Start() || display.SourceSize() == 0,
                   "a paging command selects its page's first byte");
 }
 
@@ -187,15 +201,15 @@ void Act(fuzz::InputReader& input, console::DataDisplayModel& display,
         case 0:
         case 1:
         case 2: {
-            const std::uint32_t pageBefore = display.PageStart;
+            const std::uint32_t pageBefore = display.Page().Start();
             display.AddressFocus(true);
-            display.AddressText = TypedNumber(input, display.SourceSize);
+            display.AddressText = TypedNumber(input, display.SourceSize());
             if (input.Flag()) display.AddressFocus(false);
             if (action % 9 == 0) display.GoToAddress();
             if (action % 9 == 1) display.PageBack();
             if (action % 9 == 2) display.PageForward();
             // "指定アドレス表示" on an offset at or past the end leaves the page as it was.
-            if (action % 9 != 0 || display.PageStart != pageBefore) RequirePageShown(display);
+            if (action % 9 != 0 || display.Page().Start() != pageBefore) RequirePageShown(display);
             break;
         }
         case 3: {
@@ -205,19 +219,22 @@ void Act(fuzz::InputReader& input, console::DataDisplayModel& display,
             break;
         }
         case 4: {
-            display.ValueFocus(true);
-            display.ValueFieldText = TypedNumber(input, 256);
-            if (input.Flag()) display.ValueFocus(false);
-            const std::string typed =
-                display.EditingValue ? display.ValueFieldText : display.SavedValueText;
-            const console::Checked<std::uint8_t> value = console::ReadByteValue(typed);
-            const std::uint32_t offset = display.SelectedOffset;
+            // Typed, or the selected byte's own value as the value field shows it.
+            if (input.Flag()) {
+                display.ValueFocus(true);
+                display.ValueFieldText = TypedNumber(input, 256);
+                if (input.Flag()) display.ValueFocus(false);
+            }
+            const console::Checked<std::uint8_t> value =
+                console::ReadByteValue(display.ValueFieldText);
+            const std::optional<std::uint32_t> selected = display.Page().Selected();
             const std::string refusal = display.SetSelectedByte();
-            fuzz::Require(refusal.empty() == value.Value.has_value(),
-                          "a byte value is written, or refused with its message");
+            fuzz::Require(refusal.empty() == (value.Value && selected),
+                          "the value shown is written into the selected byte, or refused with a "
+                          "message");
             auto expected = before;
             Bytes& source = display.SourceBase == first.data() ? expected.first : expected.second;
-            if (value.Value && offset < source.size()) source[offset] = *value.Value;
+            if (refusal.empty()) source[*selected] = *value.Value;
             fuzz::Require(snapshot() == expected, "a byte value goes into the selected byte only");
             return;
         }
@@ -235,7 +252,7 @@ void Act(fuzz::InputReader& input, console::DataDisplayModel& display,
                           "a transfer is planned, or refused with its message");
             if (!plan.Value) break;
             const console::TransferPlan& p = *plan.Value;
-            fuzz::Require(std::uint64_t{p.SourceOffset} + p.Length <= display.SourceSize &&
+            fuzz::Require(std::uint64_t{p.SourceOffset} + p.Length <= display.SourceSize() &&
                               std::uint64_t{p.TargetOffset} + p.Length <= display.TargetSize,
                           "a planned transfer lies inside both memories");
             const auto planned = snapshot();
@@ -266,7 +283,10 @@ void CheckDataDisplay(fuzz::InputReader& input, std::span<std::uint8_t> first,
                      input.Uint32() % (static_cast<std::uint32_t>(first.size()) + 512))) {
         display.OpenedRefresh("【002】mem2");
     }
-    for (int step = 0; step < 32 && input.Left() > 0; ++step) Act(input, display, first, second);
+    for (int step = 0; step < 32 && input.Left() > 0; ++step) {
+        Act(input, display, first, second);
+        RequireSelectionOnPage(display);
+    }
     service::ClearSharedMemDefinitions();
 }
 

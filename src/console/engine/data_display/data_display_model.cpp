@@ -49,6 +49,15 @@ std::string TargetOffsetRefusal(std::uint64_t targetOffset, std::uint32_t target
                             targetOffset, targetSize);
 }
 
+// "指定データ設定" where the selected byte is not in the memory (any more), in the words of the
+// window's "設定データ" group and the transfer's refusals.
+std::string SelectedOffsetRefusal(std::uint32_t offset, std::uint32_t size) {
+    return platform::Format(
+        "設定データの相対アドレス(%u)は\n"
+        "共有メモリサイズ(%u)より小さい値を指定してください。",
+        offset, size);
+}
+
 std::string SourceOffsetRefusal(std::uint32_t sourceOffset, std::uint32_t sourceSize) {
     return platform::Format(
         "転送元の相対アドレス(%u)は\n"
@@ -57,10 +66,6 @@ std::string SourceOffsetRefusal(std::uint32_t sourceOffset, std::uint32_t source
 }
 
 }  // namespace
-
-std::uint32_t LastPageStart(std::uint32_t size) {
-    return size > kDisplayPageSize ? size - kDisplayPageSize : 0;
-}
 
 std::optional<std::uint32_t> PageAt(const std::string& typedOffset, std::uint32_t size) {
     const std::uint64_t offset = ReadOffset(typedOffset);
@@ -77,7 +82,9 @@ std::uint32_t PageBefore(const std::string& typedOffset, std::uint32_t size) {
 
 std::uint32_t PageAfter(const std::string& typedOffset, std::uint32_t size) {
     const std::uint64_t offset = ReadOffset(typedOffset);
-    if (offset + kPageStep + kDisplayPageSize > size) return LastPageStart(size);
+    if (offset >= size || size - offset < kPageStep + kDisplayPageSize) {
+        return LastPageStart(size);
+    }
     return static_cast<std::uint32_t>(offset + kPageStep);
 }
 
@@ -107,10 +114,10 @@ void DataDisplayModel::Initialise(const std::string& sourceName, std::uint8_t* b
     for (int column = 1; column < kGridColumns; ++column) Cells[0][column] = kHeaders[column - 1];
     SourceName = sourceName;
     SourceBase = base;
-    SourceSize = base != nullptr ? size : 0;
+    page_ = DisplayPage::From(0, base != nullptr ? size : 0);
     TargetName = SourceName;
     TargetBase = SourceBase;
-    TargetSize = SourceSize;
+    TargetSize = SourceSize();
     Expanded = false;
 }
 
@@ -119,12 +126,9 @@ bool DataDisplayModel::Open(const std::string& sourceName, std::uint8_t* base, s
     if (base == nullptr) return false;
     SourceName = sourceName;
     SourceBase = base;
-    SourceSize = size;
+    page_ = DisplayPage::From(pageStart, size);
     const MemoryRef memory = MemoryByLabel(MemoryTable, sourceName);
     if (memory.Defined()) SourceDefName = memory.DefName;
-    PageStart = pageStart;
-    HighlightCell(0, 0);
-    SelectPageStart();
     return true;
 }
 
@@ -146,51 +150,23 @@ void DataDisplayModel::OpenedRefresh(const std::string& targetChoice) {
 
 void DataDisplayModel::RefreshView(bool editingAddress, bool editingValue) {
     platform::FollowRecreatedMemory(SourceBase);
-    if (!editingAddress) {
-        AddressText = Hex8(PageStart);
-        if (!SelectionInitialised) {
-            SelectPageStart();
-            SelectionInitialised = true;
-        }
-        // A double click reaches the selection here, on the refresh after it.
-        SelectedOffset = Pick.PickedOffset;
-        SelectedRow = Pick.PickedRow;
-        SelectedColumn = Pick.PickedColumn;
-    }
-    if (!editingValue) {
-        if (!ValueShown) {
-            // What "指定データ設定" writes before anything is typed: the selected byte itself.
-            ShowSelection(true, false);
-            SavedValueText = "0x" + ValueText;
-            ValueShown = true;
-        }
-        ShowSelection(true, false);
-    }
+    if (!editingAddress) AddressText = Hex8(page_.Start());
+    ShowSelection(editingValue);
     RefreshGrid();
 }
 
-void DataDisplayModel::ShowSelection(bool skipAddress, bool skipSelection) {
-    if (std::uint64_t{SelectedOffset} >= std::uint64_t{PageStart} + kDisplayPageSize ||
-        SelectedOffset >= SourceSize) {
-        SelectedOffset = 0;
+void DataDisplayModel::ShowSelection(bool editingValue) {
+    ValueText.clear();
+    const std::optional<std::uint32_t> selected = page_.Selected();
+    if (selected) {
+        const platform::MemoryWatch watch(SourceBase);
+        if (*selected < UsableBytes(watch, SourceBase, SourceSize())) {
+            ValueText = ByteText(SourceBase[*selected]);
+        }
+        // A byte read from a page a target took away meanwhile counts as outside the memory.
+        if (watch.Cut() && *selected >= watch.Intact(SourceBase, SourceSize())) ValueText.clear();
     }
-    const platform::MemoryWatch watch(SourceBase);
-    ValueText = SelectedOffset < UsableBytes(watch, SourceBase, SourceSize)
-                    ? ByteText(SourceBase[SelectedOffset])
-                    : std::string();
-    // A byte read from a page a target took away meanwhile counts as outside the memory.
-    if (watch.Cut() && SelectedOffset >= watch.Intact(SourceBase, SourceSize)) ValueText.clear();
-    if (!skipAddress) {
-        AddressText = Hex8(PageStart);
-        SavedAddressText = AddressText;
-    }
-    if (!skipSelection) {
-        ValueFieldText = "0x" + ValueText;
-        Pick.PickedOffset = SelectedOffset;
-        Pick.PickedRow = SelectedRow;
-        Pick.PickedColumn = SelectedColumn;
-        Pick.PickedText = ValueText;
-    }
+    if (!editingValue) ValueFieldText = selected ? "0x" + ValueText : std::string();
 }
 
 void DataDisplayModel::RefreshGrid() {
@@ -198,97 +174,87 @@ void DataDisplayModel::RefreshGrid() {
     // read from pages it took away may be zeros that were never in it, and show as past the end.
     PageBytes page{};
     const platform::MemoryWatch watch(SourceBase);
-    const std::uint32_t usable = UsableBytes(watch, SourceBase, SourceSize);
-    if (PageStart < usable) {
-        std::memcpy(page.data(), SourceBase + PageStart,
-                    std::min(kDisplayPageSize, usable - PageStart));
+    const std::uint32_t usable = UsableBytes(watch, SourceBase, SourceSize());
+    const std::uint32_t start = page_.Start();
+    if (start < usable) {
+        std::memcpy(page.data(), SourceBase + start, std::min(kDisplayPageSize, usable - start));
     }
-    FillGrid(page, watch.Cut() ? watch.Intact(SourceBase, SourceSize) : usable);
+    FillGrid(page, watch.Cut() ? watch.Intact(SourceBase, SourceSize()) : usable);
 }
 
 void DataDisplayModel::FillGrid(const PageBytes& page, std::uint64_t readable) {
+    const std::uint32_t start = page_.Start();
     for (int row = 1; row < kGridRows; ++row) {
-        const std::uint64_t rowOffset = std::uint64_t{PageStart} + (row - 1) * kBytesPerRow;
+        const std::uint64_t rowOffset = std::uint64_t{start} + (row - 1) * kBytesPerRow;
         Cells[row][0] = platform::Format("%08" PRIXPTR, AddressOf(SourceBase, rowOffset));
         for (int column = 1; column < kGridColumns; ++column) {
             const std::uint64_t offset = rowOffset + static_cast<std::uint64_t>(column - 1);
             std::string& cell = Cells[row][column];
             if (offset < readable) {
-                cell = ByteText(page[static_cast<std::size_t>(offset - PageStart)]);
+                cell = ByteText(page[static_cast<std::size_t>(offset - start)]);
             } else {
                 cell.clear();
             }
         }
     }
-    Pick.PageStart = PageStart;
 }
 
-void DataDisplayModel::HighlightCell(int row, int column) {
-    highlightRow_ = row;
-    highlightColumn_ = column;
-}
-
-void DataDisplayModel::SelectPageStart() {
-    SelectedOffset = PageStart;
-    SelectedRow = 0;
-    SelectedColumn = 0;
-    Pick.PickedOffset = PageStart;
-    Pick.PickedRow = 0;
-    Pick.PickedColumn = 0;
-}
-
+// The value field shows the new byte's value at once: until the next tick, too, a press writes
+// that value into that byte, not the value of the byte the page before had selected.
 void DataDisplayModel::ShowPage(std::uint32_t pageStart) {
     platform::FollowRecreatedMemory(SourceBase);
-    PageStart = pageStart;
-    SelectPageStart();
-    ValueShown = false;
-    ShowSelection(true, false);
-    // Until the next tick, too, the value to write is that of the byte now selected, not the one
-    // the page before had selected.
-    SavedValueText = ValueFieldText;
+    page_ = DisplayPage::From(pageStart, SourceSize());
+    ShowSelection(false);
     // The offset last named is now this page's start, which the field shows from the next tick
     // on: "指定アドレス表示" must not go back to an offset typed before.
-    SavedAddressText = Hex8(PageStart);
-    HighlightCell(0, 0);
+    SavedAddressText = Hex8(page_.Start());
     RefreshGrid();
 }
 
 // Once the focus has left the field, a tick may put the page's start there before the click
 // arrives: the offset is then the one the field held when the focus left it.
 void DataDisplayModel::GoToAddress() {
-    if (auto page = PageAt(EditingAddress ? AddressText : SavedAddressText, SourceSize)) {
+    if (auto page = PageAt(EditingAddress ? AddressText : SavedAddressText, SourceSize())) {
         ShowPage(*page);
     }
 }
 
-void DataDisplayModel::PageBack() { ShowPage(PageBefore(AddressText, SourceSize)); }
+void DataDisplayModel::PageBack() { ShowPage(PageBefore(AddressText, SourceSize())); }
 
-void DataDisplayModel::PageForward() { ShowPage(PageAfter(AddressText, SourceSize)); }
+void DataDisplayModel::PageForward() { ShowPage(PageAfter(AddressText, SourceSize())); }
 
+// What the value field shows when the button is pressed is what is written: the window takes the
+// field's text into ValueFieldText first.
 std::string DataDisplayModel::SetSelectedByte() {
-    const Checked<std::uint8_t> value =
-        ReadByteValue(EditingValue ? ValueFieldText : SavedValueText);
-    if (!value.Value) return value.Message;
     platform::FollowRecreatedMemory(SourceBase);
     const platform::MemoryWatch watch(SourceBase);
-    if (SelectedOffset < UsableBytes(watch, SourceBase, SourceSize)) {
-        SourceBase[SelectedOffset] = *value.Value;
+    const std::uint32_t usable = UsableBytes(watch, SourceBase, SourceSize());
+    if (std::string refusal = WriteRefusal(usable); !refusal.empty()) return refusal;
+    const Checked<std::uint8_t> value = ReadByteValue(ValueFieldText);
+    if (!value.Value) return value.Message;
+    const std::uint32_t selected = *page_.Selected();
+    SourceBase[selected] = *value.Value;
+    // A byte written while a target cut the memory may be lost.
+    if (watch.Cut() && selected >= watch.Intact(SourceBase, SourceSize())) {
+        return SelectedOffsetRefusal(selected, UsableNow(SourceBase, SourceSize()));
     }
-    ValueFieldText = SavedValueText;
     return {};
 }
 
+std::string DataDisplayModel::WriteRefusal(std::uint64_t usable) const {
+    const std::uint32_t offset = page_.Selected().value_or(page_.Start());
+    if (page_.Selected() && offset < usable) return {};
+    return SelectedOffsetRefusal(offset, static_cast<std::uint32_t>(usable));
+}
+
 bool DataDisplayModel::PickCell(int gridRow, int gridColumn) {
-    const int row = gridRow - 1;
-    const int column = gridColumn - 1;
-    if (row < 0 || row >= kDataRows || column < 0 || column >= kDataColumns) return false;
-    const std::string& text = Cells[gridRow][gridColumn];
-    if (text.empty()) return false;
-    Pick.PickedText = text;
-    Pick.PickedOffset = Pick.PageStart + static_cast<std::uint32_t>(row * kBytesPerRow + column);
-    Pick.PickedRow = row;
-    Pick.PickedColumn = column;
-    HighlightCell(row, column);
+    if (gridRow < 1 || gridRow >= kGridRows || gridColumn < 1 || gridColumn >= kGridColumns) {
+        return false;
+    }
+    // A cell that shows no byte picks nothing, also one inside the memory that a target cut.
+    if (Cells[gridRow][gridColumn].empty()) return false;
+    if (!page_.Select(gridRow - 1, gridColumn - 1)) return false;
+    ShowSelection(EditingValue);
     return true;
 }
 
@@ -297,10 +263,9 @@ bool DataDisplayModel::SelectSourceMemory(const std::string& label) {
     if (!memory.Usable()) return false;
     SourceName = label;
     SourceDefName = memory.DefName;
-    SourceSize = memory.Size;
     SourceBase = memory.View;
-    HighlightCell(0, 0);
-    SelectPageStart();
+    page_ = DisplayPage::From(page_.Start(), memory.Size);
+    ShowSelection(EditingValue);
     RefreshGrid();
     return true;
 }
@@ -319,17 +284,18 @@ Checked<TransferPlan> DataDisplayModel::PlanTransfer(const std::string& targetCh
     platform::FollowRecreatedMemory(TargetBase);
     // The memories as large as their objects are now: a target may have shrunk them.
     const std::uint32_t targetSize = UsableNow(TargetBase, TargetSize);
-    const std::uint32_t sourceSize = UsableNow(SourceBase, SourceSize);
+    const std::uint32_t sourceSize = UsableNow(SourceBase, SourceSize());
+    const std::uint32_t pageStart = page_.Start();
     const std::uint64_t targetOffset = ReadOffset(TargetOffsetText);
     if (targetOffset >= targetSize) {
         return {TargetOffsetRefusal(targetOffset, targetSize), std::nullopt};
     }
-    if (PageStart >= sourceSize) return {SourceOffsetRefusal(PageStart, sourceSize), std::nullopt};
+    if (pageStart >= sourceSize) return {SourceOffsetRefusal(pageStart, sourceSize), std::nullopt};
     TransferPlan plan;
-    plan.SourceOffset = PageStart;
+    plan.SourceOffset = pageStart;
     plan.TargetOffset = static_cast<std::uint32_t>(targetOffset);
     // From the first shown byte to the end of whichever memory ends first.
-    plan.Length = std::min(targetSize - plan.TargetOffset, sourceSize - PageStart);
+    plan.Length = std::min(targetSize - plan.TargetOffset, sourceSize - pageStart);
     plan.Question = platform::Format(
         "転送元共有メモリ=%s  (%s)\n転送元相対アドレス=%u\n転送先共有メモリ=%s  (%s)\n"
         "転送先相対アドレス=%u\n転送サイズ=%u\n\nメモリ転写を実行しますがいいですか？",
@@ -347,7 +313,7 @@ std::string DataDisplayModel::Transfer(const TransferPlan& plan) {
     bool targetInside = std::uint64_t{plan.TargetOffset} + plan.Length <=
                         UsableBytes(targetWatch, TargetBase, TargetSize);
     bool sourceInside = std::uint64_t{plan.SourceOffset} + plan.Length <=
-                        UsableBytes(sourceWatch, SourceBase, SourceSize);
+                        UsableBytes(sourceWatch, SourceBase, SourceSize());
     if (targetInside && sourceInside) {
         std::memmove(TargetBase + plan.TargetOffset, SourceBase + plan.SourceOffset, plan.Length);
         // Bytes copied while a target cut either memory may be zeros or lost.
@@ -357,7 +323,7 @@ std::string DataDisplayModel::Transfer(const TransferPlan& plan) {
     if (!targetInside)
         return TargetOffsetRefusal(plan.TargetOffset, UsableNow(TargetBase, TargetSize));
     if (!sourceInside)
-        return SourceOffsetRefusal(plan.SourceOffset, UsableNow(SourceBase, SourceSize));
+        return SourceOffsetRefusal(plan.SourceOffset, UsableNow(SourceBase, SourceSize()));
     return {};
 }
 
@@ -366,14 +332,9 @@ void DataDisplayModel::AddressFocus(bool gained) {
     if (!gained) SavedAddressText = AddressText;
 }
 
-void DataDisplayModel::ValueFocus(bool gained) {
-    EditingValue = gained;
-    if (!gained) SavedValueText = ValueFieldText;
-}
+void DataDisplayModel::ValueFocus(bool gained) { EditingValue = gained; }
 
 void DataDisplayModel::Close() {
-    SelectionInitialised = false;
-    ValueShown = false;
     KeepPlacement = false;
     Placed = false;
 }
@@ -381,16 +342,19 @@ void DataDisplayModel::Close() {
 DataDisplayTexts DataDisplayModel::Texts() const {
     DataDisplayTexts texts;
     texts.SourceAddress = platform::FormatAddress(AddressOf(SourceBase, 0));
-    texts.SourceSizeHex = Hex8(SourceSize);
-    texts.SourceSizeDecimal = platform::Format("%10u", SourceSize);
+    texts.SourceSizeHex = Hex8(SourceSize());
+    texts.SourceSizeDecimal = platform::Format("%10u", SourceSize());
     texts.TargetAddress = platform::FormatAddress(AddressOf(TargetBase, 0));
     texts.TargetSizeHex = Hex8(TargetSize);
     texts.TargetSizeDecimal = platform::Format("%10u", TargetSize);
-    texts.SelectedOffset = platform::Format("0x%08X  ( %u )", SelectedOffset, SelectedOffset);
-    texts.SelectedRowAddress = platform::FormatAddress(AddressOf(
-        SourceBase,
-        std::uint64_t{PageStart} + static_cast<std::uint64_t>(SelectedRow) * kBytesPerRow));
-    texts.SelectedColumn = platform::Format("0x%02X", static_cast<unsigned>(SelectedColumn));
+    const std::optional<std::uint32_t> selected = page_.Selected();
+    if (!selected) return texts;
+    texts.SelectedOffset = platform::Format("0x%08X  ( %u )", *selected, *selected);
+    texts.SelectedRowAddress = platform::FormatAddress(
+        AddressOf(SourceBase, std::uint64_t{page_.Start()} +
+                                  static_cast<std::uint64_t>(page_.SelectedRow()) * kBytesPerRow));
+    texts.SelectedColumn =
+        platform::Format("0x%02X", static_cast<unsigned>(page_.SelectedColumn()));
     return texts;
 }
 

@@ -6,40 +6,39 @@
 // one operation per handler and shows what it returns.
 //
 // Offsets are computed in 64 bits, a page starts wherever its command or
-// opener puts it (not only at multiples of 16, and its rows may run past the
-// end of the memory), and no byte at or beyond a memory's size is read or
-// written. A memory whose view is null is never shown. A target may shrink a
-// memory: its bytes beyond the object's present end show as those beyond its
-// size, and so do bytes read while a target cut it.
+// opener puts it inside the memory (not only at multiples of 16, and its rows
+// may run past the end of the memory), the page and the selected byte are one
+// DisplayPage, and no byte at or beyond a memory's size is read or written. A
+// memory whose view is null is never shown. A target may shrink a memory: its
+// bytes beyond the object's present end show as those beyond its size, and so
+// do bytes read while a target cut it.
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "console/engine/data_display/display_page.h"
 #include "console/engine/images/checked.h"
 
 class CSharedMem_Table;
 
 namespace console {
 
-inline constexpr std::uint32_t kDisplayPageSize = 400;
 inline constexpr std::uint32_t kPageStep = 256;
-inline constexpr int kGridRows = 26;     // row 0: column headers
-inline constexpr int kGridColumns = 17;  // column 0: row addresses
-inline constexpr int kDataRows = kGridRows - 1;
-inline constexpr int kDataColumns = kGridColumns - 1;
+inline constexpr int kGridRows = kDataRows + 1;        // row 0: column headers
+inline constexpr int kGridColumns = kDataColumns + 1;  // column 0: row addresses
 
 // ---- Paging -------------------------------------------------------------------
 
-// The page that ends with the memory's last byte, or 0 when the memory fits on one page.
-std::uint32_t LastPageStart(std::uint32_t size);
 // The page start for an offset typed into the address field. "指定アドレス表示" shows the page
 // at the offset itself, and nothing (none) for an offset at or beyond the size. "<<" shows the
 // page 256 bytes before it, or at 0; ">>" the page 256 bytes after it, or the last page when
-// that page would run past the end. Both land inside the memory also for an offset typed at or
-// beyond its end: there, "<<" whose page would start past the end shows the last page too.
-// Offsets are read as unsigned numbers with base 0, in 64 bits, so no sum wraps around.
+// that page would run past the end (fewer than 656 bytes from the offset to the end, or the
+// offset at or past the end). Both land inside the memory also for an offset typed at or beyond
+// its end: there, "<<" whose page would start past the end shows the last page too. Offsets are
+// read as unsigned numbers with base 0, in 64 bits, and compared without adding, so nothing
+// wraps around ("-384" reads as an offset far past any end).
 std::optional<std::uint32_t> PageAt(const std::string& typedOffset, std::uint32_t size);
 std::uint32_t PageBefore(const std::string& typedOffset, std::uint32_t size);
 std::uint32_t PageAfter(const std::string& typedOffset, std::uint32_t size);
@@ -54,15 +53,6 @@ Checked<std::uint8_t> ReadByteValue(const std::string& text);
 // ---- The grid -------------------------------------------------------------------
 
 using GridTexts = std::array<std::array<std::string, kGridColumns>, kGridRows>;
-
-// The cell picked last with a double click, as the grid holds it.
-struct GridPick {
-    std::uint32_t PageStart = 0;  // the page the grid shows
-    std::string PickedText;
-    std::uint32_t PickedOffset = 0;
-    int PickedRow = 0;     // data row, 0-24
-    int PickedColumn = 0;  // data column, 0-15
-};
 
 // A confirmed transfer copies Length bytes from the source at SourceOffset to
 // the target at TargetOffset.
@@ -81,6 +71,7 @@ struct DataDisplayTexts {
     std::string TargetAddress;
     std::string TargetSizeHex;
     std::string TargetSizeDecimal;
+    // Empty while no byte is selected.
     std::string SelectedOffset;      // "0x%08X  ( %u )"
     std::string SelectedRowAddress;  // address of the selected byte's row in this process
     std::string SelectedColumn;      // "0x%02X"
@@ -93,14 +84,16 @@ class DataDisplayModel {
     // At creation (hidden): the source the application gives (possibly none), the header row,
     // and the target on the source.
     void Initialise(const std::string& sourceName, std::uint8_t* base, std::uint32_t size);
-    // An opener shows memory `sourceName` (its list label), at `pageStart`: false, and nothing
-    // changes, when the view is null. The window then shows itself and runs FullRefresh.
+    // An opener shows memory `sourceName` (its list label), at `pageStart` with its first byte
+    // selected; a start at or past the end of the memory shows its last page. False, and
+    // nothing changes, when the view is null. The window then shows itself and runs
+    // OpenedRefresh.
     bool Open(const std::string& sourceName, std::uint8_t* base, std::uint32_t size,
               std::uint32_t pageStart);
 
-    // The 300 ms tick: the selection follows a double click unless the address is being
-    // edited, the value field follows the selection unless it is being edited, the grid is
-    // refilled.
+    // The 300 ms tick: the address field shows the page start unless it is being edited, the
+    // value field the selected byte's value unless it is being edited, the grid is refilled.
+    // The selection stays as the last command or pick left it.
     void Tick() { RefreshView(EditingAddress, EditingValue); }
     // A full refresh: the target follows the target list's entry `targetChoice`, then as Tick.
     void FullRefresh(const std::string& targetChoice);
@@ -111,24 +104,27 @@ class DataDisplayModel {
 
     // Paging commands (PageAt, PageBefore, PageAfter) on the offset in the address field; that
     // of "指定アドレス表示" is, once the focus has left the field, the one typed there or the page
-    // start a command moved to last. The page moves, its first byte is selected, and until
-    // something is typed into the value field that byte's own value is what "指定データ設定"
-    // writes.
+    // start a command moved to last. The page moves, its first byte is selected, and the value
+    // field shows that byte's value at once.
     void GoToAddress();
     void PageBack();
     void PageForward();
 
-    // "指定データ設定": writes the typed value into the selected byte. Returns the refusal
-    // message, or empty.
+    // "指定データ設定": writes the value the value field shows (typed, or the selected byte's own)
+    // into the selected byte, and nothing else. Returns the refusal message, or empty: no byte
+    // is written when none is selected, when the selected byte lies past the end of the object
+    // as it is now (a target shrank it), or when the value is not a number.
     std::string SetSelectedByte();
 
     // A double click on grid cell (row, column), after the grid's current cell moved there.
-    // True when it picked a byte (the grid then shows the highlight); cells outside the data,
-    // and empty ones past the end of the memory, pick nothing.
+    // True when it picked a byte: the byte is selected at once, and the value field (unless it
+    // is being edited) shows its value, so a press right after the pick writes into it. Cells
+    // outside the data, and empty ones past the end of the memory, pick nothing.
     bool PickCell(int gridRow, int gridColumn);
 
-    // The source list chose `label`: the page start stays and its first byte is selected. False,
-    // and nothing changes, when that memory is not defined or not open.
+    // The source list chose `label`: the page start stays and its first byte is selected; past
+    // the end of that memory its last page shows instead. False, and nothing changes, when that
+    // memory is not defined or not open.
     bool SelectSourceMemory(const std::string& label);
     // The target list chose `label`. A memory that is not open counts as one of size 0, to
     // which nothing is transferred.
@@ -144,26 +140,26 @@ class DataDisplayModel {
     // Focus of the address edit and the value edit.
     void AddressFocus(bool gained);
     void ValueFocus(bool gained);
-    // "閉じる", the close box and Esc: the next opening starts on the first byte of the page.
+    // "閉じる", the close box and Esc: the placement flags are cleared (every opening starts on
+    // the first byte of its page).
     void Close();
 
     DataDisplayTexts Texts() const;
     // "転写機能　拡張(&E)>>" or "<<転写機能　縮小(&E)".
     const char* ExpandButtonText() const;
-    // The data cell to highlight: data row 0-24, data column 0-15.
-    int HighlightRow() const { return highlightRow_; }
-    int HighlightColumn() const { return highlightColumn_; }
+    // The data cell to highlight, the selected byte's: data row 0-24, data column 0-15; -1 when
+    // no byte is selected.
+    int HighlightRow() const { return page_.SelectedRow(); }
+    int HighlightColumn() const { return page_.SelectedColumn(); }
+
+    const DisplayPage& Page() const { return page_; }
+    std::uint32_t SourceSize() const { return page_.MemorySize(); }
 
     // The window's members, moved into and out of its controls.
     const CSharedMem_Table& MemoryTable;
     std::string SourceName;  // list label of the source memory
     std::uint8_t* SourceBase = nullptr;
-    std::uint32_t SourceSize = 0;
     std::string SourceDefName;
-    std::uint32_t PageStart = 0;
-    std::uint32_t SelectedOffset = 0;
-    int SelectedRow = 0;
-    int SelectedColumn = 0;
     std::string TargetName;
     std::uint8_t* TargetBase = nullptr;
     std::uint32_t TargetSize = 0;
@@ -173,34 +169,30 @@ class DataDisplayModel {
     std::string SavedAddressText;
     std::string ValueText;
     std::string ValueFieldText;
-    std::string SavedValueText;
     bool EditingAddress = false;
     bool EditingValue = false;
-    bool SelectionInitialised = false;
-    bool ValueShown = false;
     bool KeepPlacement = false;
     bool Placed = false;
     bool Expanded = false;
 
     GridTexts Cells;
-    GridPick Pick;
 
   private:
     // The first step of a full refresh: the target follows `targetChoice`, the source's def name
     // its memory.
     void FollowMemories(const std::string& targetChoice);
     void RefreshView(bool editingAddress, bool editingValue);
-    void ShowSelection(bool skipAddress, bool skipSelection);
+    // Reads the selected byte into ValueText, and into the value field unless it is being edited.
+    void ShowSelection(bool editingValue);
     void RefreshGrid();
     // The grid's cells from the bytes of the page, shown up to memory offset `readable`.
     using PageBytes = std::array<std::uint8_t, kDisplayPageSize>;
     void FillGrid(const PageBytes& page, std::uint64_t readable);
-    void HighlightCell(int row, int column);
-    void SelectPageStart();
     void ShowPage(std::uint32_t pageStart);
+    // Where the selected byte cannot be written now: the refusal message, or empty.
+    std::string WriteRefusal(std::uint64_t usable) const;
 
-    int highlightRow_ = 0;
-    int highlightColumn_ = 0;
+    DisplayPage page_;
 };
 
 }  // namespace console

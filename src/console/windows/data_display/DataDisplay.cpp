@@ -209,8 +209,9 @@ void CDIALOG_IMAGEDISP::ModelToControls() {
     SetTextIfChanged(id::kSelectedColumn, texts.SelectedColumn);
     SetTextIfChanged(id::kSourceDefName, model_.SourceDefName);
     SetTextIfChanged(id::kTargetDefName, model_.TargetDefName);
-    EnableItem(id::kPageBack, console::CanPageBack(model_.PageStart));
-    EnableItem(id::kPageForward, console::CanPageForward(model_.PageStart, model_.SourceSize));
+    const console::DisplayPage& page = model_.Page();
+    EnableItem(id::kPageBack, console::CanPageBack(page.Start()));
+    EnableItem(id::kPageForward, console::CanPageForward(page.Start(), page.MemorySize()));
     ShowGrid();
 }
 
@@ -256,6 +257,7 @@ void CDIALOG_IMAGEDISP::ShowHighlight() {
     }
     shownHighlightRow_ = model_.HighlightRow();
     shownHighlightColumn_ = model_.HighlightColumn();
+    if (shownHighlightRow_ < 0) return;  // no byte selected
     grid_->SetCol(shownHighlightColumn_ + 1);
     grid_->SetRow(shownHighlightRow_ + 1);
     grid_->SetCellBackColor(kRed);
@@ -399,17 +401,20 @@ void CDIALOG_IMAGEDISP::OnValueKillFocus() {
     model_.ValueFocus(false);
 }
 
+// The picked byte is the selected one at once: its fields and its value show, and a press of
+// "指定データ設定" right after the pick writes into it.
 void CDIALOG_IMAGEDISP::OnCellDoubleClicked(int row, int column) {
-    if (model_.PickCell(row, column)) ShowGrid();
+    ControlsToModel();
+    if (model_.PickCell(row, column)) ModelToControls();
 }
 
 void CDIALOG_IMAGEDISP::OnBinaryDump() {
     ControlsToModel();
     CDIALOG_BINARYDUMPDlg dialog(
         model_.SourceName, ItemText(id::kSourceBase), ItemText(id::kSourceSizeHex),
-        console::InitialMemoryDumpSettings(model_.PageStart, model_.SourceSize));
+        console::InitialMemoryDumpSettings(model_.Page().Start(), model_.SourceSize()));
     if (dialog.DoModal(this) != ui::kIdOk) return;
-    const std::span<const std::uint8_t> view(model_.SourceBase, model_.SourceSize);
+    const std::span<const std::uint8_t> view(model_.SourceBase, model_.SourceSize());
     if (console::WriteMemoryDumpList(iniFile_.SiteFolder, model_.SourceName, view,
                                      dialog.Settings(), platform::Now())) {
         console::ShowMemoryDumpList(iniFile_.TextViewer);

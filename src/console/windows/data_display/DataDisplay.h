@@ -44,9 +44,9 @@ class CDIALOG_IMAGEDISP : public ui::Dialog {
     ~CDIALOG_IMAGEDISP() override;
 
     // Shows memory `sourceName` (its list label "【%03d】name") at `base` of `size` bytes from
-    // `pageStart` on, with the selection on the page's first byte: places the window, (re)starts
-    // the refresh timer, shows it and refreshes it fully. False, and nothing happens, for a
-    // memory whose view is null.
+    // `pageStart` on (its last page when `pageStart` lies at or past its end), with the
+    // selection on the page's first byte: places the window, (re)starts the refresh timer, shows
+    // it and refreshes it fully. False, and nothing happens, for a memory whose view is null.
     bool ShowFor(const std::string& sourceName, std::uint8_t* base, std::uint32_t size,
                  std::uint32_t pageStart, const DataDisplayPlacement& placement);
 

@@ -46,6 +46,12 @@ TEST(DataDisplayPaging, APageStartsWhereItsCommandPutsItAndNeverPastTheEndByAWra
              Case{Command::Back, 1000, "1200", 944},  // typed past the end, the page inside
              Case{Command::Back, 1000, "5000", 600},  // 4744 holds no byte: the last page
              Case{Command::Back, 1000, "-1", 600},
+             Case{Command::Back, 1000, "-384", 600},
+             Case{Command::Forward, 1000, "-384", 600},  // not 0xFFFFFF80 by a wrapped sum
+             Case{Command::Forward, 1000, "0x3E7", 600},
+             Case{Command::Forward, 1000, "343", 599},  // 657 bytes to the end: 256 on
+             Case{Command::Forward, 1000, "344", 600},  // 656 bytes
+             Case{Command::Forward, 1000, "0xFFFFFFFFFFFFFF00", 600},
              Case{Command::Forward, 1000, "0x100", 512},
              Case{Command::Forward, 1000, "0x1F0", 600},  // the last page, not 752
              Case{Command::Forward, 1000, "5000", 600},
@@ -78,6 +84,40 @@ TEST(DataDisplayPaging, APageStartsWhereItsCommandPutsItAndNeverPastTheEndByAWra
     EXPECT_FALSE(CanPageForward(0xFFFFFE70, 0xFFFFFFFF)) << "0xFFFFFE70 + 400 wraps in 32 bits";
     EXPECT_TRUE(CanPageForward(599, 1000));
     EXPECT_FALSE(CanPageForward(600, 1000));
+}
+
+// The page and its selection: the selected byte lies on the page and inside the memory, or none.
+TEST(DisplayPageTest, TheSelectedByteIsOnThePageAndInsideTheMemoryOrThereIsNone) {
+    struct Case {
+        std::uint32_t start;
+        std::uint32_t size;
+        std::uint32_t page;
+        std::optional<std::uint32_t> selected;
+    };
+    for (const Case& c :
+         {Case{0x10, 1000, 0x10, 0x10}, Case{999, 1000, 999, 999},
+          Case{1000, 1000, 600, 600},  // at the end: the last page
+          Case{0xF00, 256, 0, 0}, Case{0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFE6F, 0xFFFFFE6F},
+          Case{0, 0, 0, std::nullopt}, Case{0x100, 0, 0, std::nullopt}}) {
+        const DisplayPage page = DisplayPage::From(c.start, c.size);
+        EXPECT_EQ(page.Start(), c.page) << c.start << " of " << c.size;
+        EXPECT_EQ(page.Selected(), c.selected) << c.start << " of " << c.size;
+    }
+    EXPECT_EQ(DisplayPage().Selected(), std::nullopt);
+    EXPECT_EQ(DisplayPage().SelectedRow(), -1);
+
+    DisplayPage page = DisplayPage::From(0x40, 100);
+    EXPECT_TRUE(page.Select(1, 3));
+    EXPECT_EQ(page.Selected(), 0x53u);
+    EXPECT_EQ(page.SelectedRow(), 1);
+    EXPECT_EQ(page.SelectedColumn(), 3);
+    for (const auto& [row, column] : {std::pair{2, 4}, std::pair{24, 15}, std::pair{-1, 0},
+                                      std::pair{0, 16}, std::pair{25, 0}}) {
+        EXPECT_FALSE(page.Select(row, column)) << row << "," << column;
+        EXPECT_EQ(page.Selected(), 0x53u) << "the selection stays";
+    }
+    EXPECT_TRUE(page.Select(2, 3));  // byte 99, the last one
+    EXPECT_FALSE(DisplayPage::From(0xFFFFFFF0, 0xFFFFFFFF).Select(0, 15)) << "no 32-bit wrap";
 }
 
 TEST(DataDisplayValue, TypedValuesAreReadStrictly) {
@@ -127,26 +167,35 @@ TEST_F(DataDisplayModelTest, TheGridShowsTheBytesOfThePageAndNothingPastTheEnd) 
     EXPECT_EQ(model.Cells[25][16], "");
     const auto base = reinterpret_cast<std::uintptr_t>(memories.View(kSmall));
     EXPECT_EQ(model.Cells[2][0], platform::Format("%08" PRIXPTR, base + 16));
-    EXPECT_FALSE(CanPageBack(model.PageStart));
-    EXPECT_FALSE(CanPageForward(model.PageStart, model.SourceSize));
+    EXPECT_FALSE(CanPageBack(model.Page().Start()));
+    EXPECT_FALSE(CanPageForward(model.Page().Start(), model.SourceSize()));
     EXPECT_EQ(model.Texts().SourceSizeDecimal, "       100");
 }
 
-TEST_F(DataDisplayModelTest, ADoubleClickPicksADataCellOnlyAndReachesTheSelectionOnTheNextTick) {
+TEST_F(DataDisplayModelTest, ADoubleClickPicksADataCellOnlyAndSelectsItAtOnce) {
     Open(kLarge, 0x100);
     EXPECT_FALSE(model.PickCell(0, 5)) << "header row";
     EXPECT_FALSE(model.PickCell(3, 0)) << "address column";
     EXPECT_FALSE(model.PickCell(26, 5)) << "outside the grid";
 
     ASSERT_TRUE(model.PickCell(3, 6));  // data row 2, data column 5
-    EXPECT_EQ(model.Pick.PickedOffset, 0x125u);
+    EXPECT_EQ(model.Page().Selected(), 0x125u);
     EXPECT_EQ(model.HighlightRow(), 2);
     EXPECT_EQ(model.HighlightColumn(), 5);
+    EXPECT_EQ(model.ValueFieldText, "0x" + ByteText(kLarge, 0x125));
     ASSERT_TRUE(model.PickCell(4, 1));  // a second pick before the tick wins
-    model.Tick();
-    EXPECT_EQ(model.SelectedOffset, 0x130u);
-    EXPECT_EQ(model.ValueFieldText, "0x" + ByteText(kLarge, 0x130));
+    EXPECT_EQ(model.Page().Selected(), 0x130u);
     EXPECT_EQ(model.Texts().SelectedOffset, "0x00000130  ( 304 )");
+    model.Tick();
+    EXPECT_EQ(model.Page().Selected(), 0x130u) << "the tick keeps the pick";
+    EXPECT_EQ(model.ValueFieldText, "0x" + ByteText(kLarge, 0x130));
+
+    // A value being typed stays while a pick moves the selection under it.
+    model.ValueFocus(true);
+    model.ValueFieldText = "0x7";
+    ASSERT_TRUE(model.PickCell(1, 1));
+    EXPECT_EQ(model.ValueFieldText, "0x7");
+    model.ValueFocus(false);
 
     // While the address is being edited the tick leaves the typed text alone.
     model.AddressFocus(true);
@@ -167,52 +216,55 @@ TEST_F(DataDisplayModelTest, PagingCommandsMoveThePageAndSelectItsFirstByte) {
     Open(kLarge);
     model.AddressText = "0x1F0";
     model.PageForward();
-    EXPECT_EQ(model.PageStart, 0x400u - 400);
-    EXPECT_EQ(model.SelectedOffset, model.PageStart);
+    EXPECT_EQ(model.Page().Start(), 0x400u - 400);
+    EXPECT_EQ(model.Page().Selected(), model.Page().Start());
     model.Tick();
     EXPECT_EQ(model.AddressText, "0x00000270");
-    EXPECT_TRUE(CanPageBack(model.PageStart));
-    EXPECT_FALSE(CanPageForward(model.PageStart, model.SourceSize));
+    EXPECT_TRUE(CanPageBack(model.Page().Start()));
+    EXPECT_FALSE(CanPageForward(model.Page().Start(), model.SourceSize()));
 
     // "指定アドレス表示" takes what was typed, as the field stood when it lost the focus.
     model.AddressFocus(true);
     model.AddressText = "0x400";  // the size: ignored
     model.AddressFocus(false);
     model.GoToAddress();
-    EXPECT_EQ(model.PageStart, 0x270u);
+    EXPECT_EQ(model.Page().Start(), 0x270u);
     model.AddressFocus(true);
     model.AddressText = "0x3F8";
     model.GoToAddress();
-    EXPECT_EQ(model.PageStart, 0x3F8u) << "the typed offset, not the last full page";
-    EXPECT_EQ(model.SelectedOffset, 0x3F8u);
+    EXPECT_EQ(model.Page().Start(), 0x3F8u) << "the typed offset, not the last full page";
+    EXPECT_EQ(model.Page().Selected(), 0x3F8u);
     EXPECT_EQ(model.Cells[1][8], ByteText(kLarge, 0x3FF));
     EXPECT_EQ(model.Cells[1][9], "");
-    // Before the next tick, the value to write is already the new byte's own.
-    EXPECT_EQ(model.SavedValueText, "0x" + ByteText(kLarge, 0x3F8));
+    // Before the next tick, the value shown (and written) is already the new byte's own.
+    EXPECT_EQ(model.ValueFieldText, "0x" + ByteText(kLarge, 0x3F8));
 
-    // An opener's page start is taken as it is, too.
+    // An opener's page start is taken as it is, too, while it lies inside the memory.
     Open(kLarge, 0x3F0);
-    EXPECT_EQ(model.PageStart, 0x3F0u);
-    EXPECT_EQ(model.SelectedOffset, 0x3F0u);
+    EXPECT_EQ(model.Page().Start(), 0x3F0u);
+    EXPECT_EQ(model.Page().Selected(), 0x3F0u);
 }
 
-// Following a smaller memory keeps the page start, past its end: every cell is empty, and "<<"
-// leads back into the memory.
-TEST_F(DataDisplayModelTest, AnotherSourceKeepsThePageStartAndANullViewIsNeverShown) {
+// Another source memory keeps the page start while it lies inside that memory; past its end, the
+// memory's last page shows, its first byte selected.
+TEST_F(DataDisplayModelTest, AnotherSourceKeepsThePageStartInsideItAndANullViewIsNeverShown) {
+    Open(kLarge, 0x20);
+    ASSERT_TRUE(model.PickCell(2, 2));
+    ASSERT_TRUE(model.SelectSourceMemory(memories.Label(kMedium)));
+    EXPECT_EQ(model.Page().Start(), 0x20u);
+    EXPECT_EQ(model.Page().Selected(), 0x20u);
+    EXPECT_EQ(model.ValueFieldText, "0x" + ByteText(kMedium, 0x20));
+
     Open(kLarge, 0x270);
     ASSERT_TRUE(model.SelectSourceMemory(memories.Label(kMedium)));
-    EXPECT_EQ(model.PageStart, 0x270u);
+    EXPECT_EQ(model.Page().Start(), 0u);
+    EXPECT_EQ(model.Page().Selected(), 0u);
     EXPECT_EQ(model.SourceDefName, "medium");
-    model.Tick();
-    for (int row = 1; row < kGridRows; ++row) {
-        for (int column = 1; column < kGridColumns; ++column) {
-            EXPECT_EQ(model.Cells[row][column], "") << row << "," << column;
-        }
-    }
-    EXPECT_TRUE(CanPageBack(model.PageStart));
-    model.PageBack();
-    EXPECT_EQ(model.PageStart, 0u) << "0x170 is past the end too: the last page, 0";
     EXPECT_EQ(model.Cells[1][1], ByteText(kMedium, 0));
+    EXPECT_EQ(model.ValueFieldText, "0x" + ByteText(kMedium, 0));
+    model.Tick();
+    EXPECT_EQ(model.AddressText, "0x00000000");
+    EXPECT_FALSE(CanPageBack(model.Page().Start()));
 
     memories.LoseView(kLarge);
     EXPECT_FALSE(model.SelectSourceMemory(memories.Label(kLarge)));
@@ -225,7 +277,7 @@ TEST_F(DataDisplayModelTest, SettingAByteWritesTheStrictlyReadValue) {
     Open(kLarge, 0x10);
     const std::uint8_t first = memories.View(kLarge)[0x10];
     // Untouched, the value to write is the selected byte itself.
-    EXPECT_EQ(model.SavedValueText, "0x" + ByteText(kLarge, 0x10));
+    EXPECT_EQ(model.ValueFieldText, "0x" + ByteText(kLarge, 0x10));
     EXPECT_EQ(model.SetSelectedByte(), "");
     EXPECT_EQ(memories.View(kLarge)[0x10], first);
 
@@ -244,6 +296,18 @@ TEST_F(DataDisplayModelTest, SettingAByteWritesTheStrictlyReadValue) {
     memories.View(kLarge)[0x11] = 0x5A;  // another process writes
     model.Tick();
     EXPECT_EQ(model.Cells[1][2], "5A");
+
+    // Without a memory nothing is selected, shown red or written.
+    DataDisplayModel empty{memories.table};
+    empty.Initialise("", nullptr, 0);
+    empty.Tick();
+    EXPECT_EQ(empty.HighlightRow(), -1);
+    EXPECT_EQ(empty.Texts().SelectedOffset, "");
+    EXPECT_EQ(empty.ValueFieldText, "");
+    empty.ValueFieldText = "0x12";
+    EXPECT_EQ(empty.SetSelectedByte(),
+              "設定データの相対アドレス(0)は\n"
+              "共有メモリサイズ(0)より小さい値を指定してください。");
 }
 
 TEST_F(DataDisplayModelTest, ATransferCopiesFromTheShownByteToTheEndOfTheShorterRest) {
@@ -301,7 +365,7 @@ TEST_F(DataDisplayModelTest, ClosingStartsTheNextOpeningOnTheFirstByteOfThePage)
     model.Close();
     EXPECT_FALSE(model.KeepPlacement || model.Placed);
     Open(kLarge, 0x40);
-    EXPECT_EQ(model.SelectedOffset, 0x40u);
+    EXPECT_EQ(model.Page().Selected(), 0x40u);
     EXPECT_EQ(model.HighlightRow(), 0);
 }
 

@@ -15,6 +15,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "console/engine/dump/dump_engine.h"
 #include "console/windows/data_display/DataDisplay.h"
@@ -22,6 +23,7 @@
 #include "console/windows/dialogs/BinaryDumpDlgTemplate.h"
 #include "platform/numbers.h"
 #include "support/file_bytes.h"
+#include "support/memory_resizer.h"
 #include "ui/combo_box.h"
 #include "ui/dialog_units.h"
 #include "ui/grid_control.h"
@@ -254,15 +256,18 @@ TEST_F(DataDisplayTest, ATickWhileTheButtonIsHeldKeepsTheTypedOffset) {
     EXPECT_EQ(Cell(1, 1), Hex(memories.View(kBig)[0xF00]));
 }
 
-TEST_F(DataDisplayTest, ADoubleClickedByteIsSelectedOnTheNextTickAndATypedValueIsWrittenIntoIt) {
+TEST_F(DataDisplayTest, ADoubleClickedByteIsSelectedAtOnceAndATypedValueIsWrittenIntoIt) {
     ASSERT_TRUE(Open(kSource, 0x100));
     LeaveAddressField();
     DoubleClick(3, 5);  // data row 2, column 4: offset 0x124
-    EXPECT_EQ(RedCell(), (std::pair{3, 5}));
-    window->OnTimer(kTick);
-    EXPECT_EQ(window->ItemText(id::kSelectedOffset), "0x00000124  ( 292 )");
-    EXPECT_EQ(window->ItemText(id::kSelectedColumn), "0x04");
-    EXPECT_EQ(window->ItemText(id::kValue), "0x" + Hex(memories.View(kSource)[0x124]));
+    for (const bool ticked : {false, true}) {
+        if (ticked) window->OnTimer(kTick);
+        EXPECT_EQ(RedCell(), (std::pair{3, 5})) << ticked;
+        EXPECT_EQ(window->ItemText(id::kSelectedOffset), "0x00000124  ( 292 )") << ticked;
+        EXPECT_EQ(window->ItemText(id::kSelectedColumn), "0x04") << ticked;
+        EXPECT_EQ(window->ItemText(id::kValue), "0x" + Hex(memories.View(kSource)[0x124]))
+            << ticked;
+    }
 
     TypeAndLeave(id::kValue, "0x1FF");
     window->SendCommand(id::kSetValue);
@@ -281,6 +286,155 @@ TEST_F(DataDisplayTest, AValueWithoutItsHexadecimalPrefixIsRefusedAndNothingIsWr
     ASSERT_EQ(modal.texts.size(), 1u);
     EXPECT_NE(modal.texts[0].find("FF"), std::string::npos) << modal.texts[0];
 }
+
+// ---- "指定データ設定" writes the byte shown selected, with the value shown, or nothing ----------
+
+// Each way onto a page, pressed with or without a typed value, at once or after a tick.
+enum class Way {
+    SmallerSourceMemory,    // the 4 KiB memory at 0xF00, then the 100-byte one chosen
+    OpenerPastTheEnd,       // an opener's page start past the end of a smaller memory
+    OpenerFarPastTheEnd,    // the same for the 4 KiB memory
+    ShrunkUnderTheWindow,   // a target cuts the memory below the page shown
+    OpenerOnAShrunkMemory,  // a monitor row past the cut, opened in the data display
+    MinusThenForward,       // "-384" typed, then ">>"
+    BackFromFarPastTheEnd,  // "0xFFFFFFF0" typed, then "<<"
+    DoubleClick,            // byte 0x23 of the page from 0x10
+};
+
+struct WayIn {
+    const char* name;
+    Way way;
+    int record;
+    std::uint32_t page;  // the page shown
+    std::uint32_t selected;  // the byte shown selected (red, "相対ｱﾄﾞﾚｽ" of "設定データ")
+    bool writable;           // false: the selected byte lies past the object's present end
+};
+
+struct SetCase {
+    WayIn in;
+    bool typed;
+    bool tick;
+};
+
+void PrintTo(const SetCase& c, std::ostream* out) { *out << c.in.name; }
+
+class DataDisplaySetTest : public DataDisplayTest, public ::testing::WithParamInterface<SetCase> {
+  protected:
+    static constexpr std::uint32_t kCut = 0xF00;
+
+    void TakeWay(Way way) {
+        switch (way) {
+            case Way::SmallerSourceMemory:
+                ASSERT_TRUE(Open(kBig, 0xF00));
+                window->Item<ui::ComboBox>(id::kSourceMemory)->SetCurSel(kSmall);
+                window->SendCommand(id::kSourceMemory, ui::Notification::SelectionChanged);
+                break;
+            case Way::OpenerPastTheEnd:
+                ASSERT_TRUE(Open(kSmall, 0x270));
+                break;
+            case Way::OpenerFarPastTheEnd:
+                ASSERT_TRUE(Open(kBig, 0x20000));
+                break;
+            case Way::ShrunkUnderTheWindow:
+                ASSERT_TRUE(Open(kBig, 0xF00));
+                ASSERT_TRUE(testing_support::ResizeObject(memories.ObjectName(kBig), kCut));
+                window->OnTimer(kTick);
+                break;
+            case Way::OpenerOnAShrunkMemory:
+                ASSERT_TRUE(testing_support::ResizeObject(memories.ObjectName(kBig), kCut));
+                ASSERT_TRUE(Open(kBig, 0xF00));
+                break;
+            case Way::MinusThenForward:
+                ASSERT_TRUE(Open(kBig, 0x200));
+                TypeInto(id::kAddress, "-384");
+                Click(id::kPageForward);
+                break;
+            case Way::BackFromFarPastTheEnd:
+                ASSERT_TRUE(Open(kBig, 0x200));
+                TypeInto(id::kAddress, "0xFFFFFFF0");
+                Click(id::kPageBack);
+                break;
+            case Way::DoubleClick:
+                ASSERT_TRUE(Open(kBig, 0x10));
+                window->OnTimer(kTick);
+                DoubleClick(2, 4);  // data row 1, column 3
+                break;
+        }
+    }
+
+    // What the window shows selected: the red cell, the fields of "設定データ" and the page.
+    void ExpectShownSelection(const WayIn& in) {
+        const std::uint32_t at = in.selected - in.page;
+        EXPECT_EQ(RedCell(),
+                  (std::pair{1 + static_cast<int>(at / 16), 1 + static_cast<int>(at % 16)}));
+        EXPECT_EQ(window->ItemText(id::kSelectedOffset),
+                  platform::Format("0x%08X  ( %u )", in.selected, in.selected));
+        const std::string bytes = memories.Bytes(in.record);
+        const std::string first =
+            in.writable ? Hex(static_cast<std::uint8_t>(bytes[in.page])) : std::string();
+        EXPECT_EQ(Cell(1, 1), first) << "the page shown starts at " << in.page;
+    }
+};
+
+TEST_P(DataDisplaySetTest, OnlyTheByteShownSelectedIsWrittenWithTheValueShown) {
+    const SetCase& c = GetParam();
+    Activate();
+    TakeWay(c.in.way);
+    ExpectShownSelection(c.in);
+    if (c.typed) TypeInto(id::kValue, "0x1A5");
+    if (c.tick) window->OnTimer(kTick);
+    ExpectShownSelection(c.in);
+
+    std::string expected = memories.Bytes(c.in.record);
+    const auto own = static_cast<std::uint8_t>(expected[c.in.selected]);
+    const std::string shown = window->ItemText(id::kValue);
+    if (c.typed) {
+        EXPECT_EQ(shown, "0x1A5");
+    } else {
+        EXPECT_EQ(shown, c.in.writable ? "0x" + Hex(own) : "0x");
+    }
+    if (c.in.writable) expected[c.in.selected] = static_cast<char>(c.typed ? 0xA5 : own);
+
+    Click(id::kSetValue);
+
+    EXPECT_EQ(memories.Bytes(c.in.record), expected);
+    if (c.in.writable) {
+        EXPECT_TRUE(modal.texts.empty());
+    } else {
+        ASSERT_EQ(modal.texts.size(), 1u);
+        EXPECT_EQ(modal.texts[0],
+                  "設定データの相対アドレス(3840)は\n"
+                  "共有メモリサイズ(3840)より小さい値を指定してください。");
+    }
+}
+
+std::vector<SetCase> SetCases() {
+    using F = WindowFixture;
+    const WayIn ways[] = {
+        {"SmallerSourceMemory", Way::SmallerSourceMemory, F::kSmall, 0, 0, true},
+        {"OpenerPastTheEnd", Way::OpenerPastTheEnd, F::kSmall, 0, 0, true},
+        {"OpenerFarPastTheEnd", Way::OpenerFarPastTheEnd, F::kBig, 0xE70, 0xE70, true},
+        {"ShrunkUnderTheWindow", Way::ShrunkUnderTheWindow, F::kBig, 0xF00, 0xF00, false},
+        {"OpenerOnAShrunkMemory", Way::OpenerOnAShrunkMemory, F::kBig, 0xF00, 0xF00, false},
+        {"MinusThenForward", Way::MinusThenForward, F::kBig, 0xE70, 0xE70, true},
+        {"BackFromFarPastTheEnd", Way::BackFromFarPastTheEnd, F::kBig, 0xE70, 0xE70, true},
+        {"DoubleClick", Way::DoubleClick, F::kBig, 0x10, 0x23, true},
+    };
+    std::vector<SetCase> cases;
+    for (const WayIn& in : ways) {
+        for (const bool typed : {false, true}) {
+            for (const bool tick : {false, true}) cases.push_back({in, typed, tick});
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysIn, DataDisplaySetTest, ::testing::ValuesIn(SetCases()),
+                         [](const auto& test) {
+                             const SetCase& c = test.param;
+                             return std::string(c.in.name) + (c.typed ? "Typed" : "Untyped") +
+                                    (c.tick ? "AfterATick" : "AtOnce");
+                         });
 
 struct PickCase {
     const char* name;

@@ -66,8 +66,8 @@ TEST(MainWindowCommands, BinaryDisplayOpensTheSelectedMemoryAtTheFirstRowShown) 
 
     EXPECT_TRUE(display.isVisible());
     EXPECT_EQ(display.Model().SourceName, "【001】MEM_A");
-    EXPECT_EQ(display.Model().SourceSize, 1024u);
-    EXPECT_EQ(display.Model().PageStart, 0x40u);
+    EXPECT_EQ(display.Model().SourceSize(), 1024u);
+    EXPECT_EQ(display.Model().Page().Start(), 0x40u);
     EXPECT_TRUE(display.IsTimerRunning(CDIALOG_IMAGEDISP::kRefreshTimer));
     EXPECT_TRUE(dialogs.boxes.empty());
 }
