@@ -1,6 +1,7 @@
 #include "ui/scroll_bar.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ui {
 
@@ -12,6 +13,7 @@ ScrollBar::ScrollBar(Qt::Orientation orientation, QWidget* parent)
     connect(this, &QAbstractSlider::sliderReleased, this, &ScrollBar::OnReleased);
     connect(this, &QAbstractSlider::sliderMoved, this,
             [this](int position) { emit Scrolled(scroll_code::ThumbTrack, position); });
+    connect(this, &QAbstractSlider::valueChanged, this, &ScrollBar::OnValueChanged);
 }
 
 void ScrollBar::SetScrollInfo(const ScrollInfo& info) {
@@ -19,16 +21,22 @@ void ScrollBar::SetScrollInfo(const ScrollInfo& info) {
     info_.page = std::max(0, info.page);
     const int last = std::max(info_.min, info_.max - std::max(info_.page, 1) + 1);
     info_.pos = std::clamp(info.pos, info_.min, last);
+    // Moving the thumb under the user's mouse would pull it back on every move, and the release
+    // would report where it was pulled to.
+    if (isSliderDown()) {
+        return;
+    }
+    Apply();
+}
+
+void ScrollBar::Apply() {
+    const int last = std::max(info_.min, info_.max - std::max(info_.page, 1) + 1);
+    const bool wasApplying = std::exchange(applying_, true);
     setRange(info_.min, last);
     setPageStep(std::max(info_.page, 1));
     setSliderPosition(info_.pos);
     setValue(info_.pos);
-}
-
-ScrollInfo ScrollBar::GetScrollInfo() const {
-    ScrollInfo info = info_;
-    info.pos = value();
-    return info;
+    applying_ = wasApplying;
 }
 
 void ScrollBar::SetScrollPos(int position) {
@@ -78,12 +86,22 @@ void ScrollBar::OnAction(int action) {
     emit Scrolled(code, value());
 }
 
-void ScrollBar::OnReleased() {
-    const int position = sliderPosition();
+void ScrollBar::OnReleased() { ReportThumbAt(sliderPosition()); }
+
+// A value that no action reported: Qt's own "Scroll here" of the bar's context menu puts the
+// thumb there directly. It is a thumb released at that position.
+void ScrollBar::OnValueChanged(int value) {
+    if (applying_ || value == info_.pos) {
+        return;
+    }
+    ReportThumbAt(value);
+}
+
+void ScrollBar::ReportThumbAt(int position) {
     emit Scrolled(scroll_code::ThumbPosition, position);
     emit Scrolled(scroll_code::EndScroll, position);
     // A thumb the window did not move goes back where it was.
-    setSliderPosition(value());
+    Apply();
 }
 
 }  // namespace ui

@@ -246,6 +246,40 @@ TEST_F(ScrollBarTest, TheThumbIsTrackedAndReleasedAtItsPosition) {
     EXPECT_EQ(bar.ScrollPos(), 9);
 }
 
+// A window that sets the bar on every report, as the monitor does, leaves a dragged thumb under
+// the mouse, so the release reports where the user put it.
+TEST_F(ScrollBarTest, SettingTheBarWhileTheThumbIsDraggedDoesNotPullItBack) {
+    namespace code = ui::scroll_code;
+    QObject::connect(&bar, &ui::ScrollBar::Scrolled, [this](int scrollCode, int position) {
+        bar.SetScrollPos(scrollCode == code::ThumbPosition ? position : bar.ScrollPos());
+    });
+    bar.setSliderDown(true);
+    bar.setSliderPosition(7);
+    bar.setSliderPosition(9);
+    EXPECT_EQ(bar.sliderPosition(), 9);
+    bar.setSliderDown(false);
+    const std::vector<std::pair<int, int>> expected = {{code::ThumbTrack, 7},
+                                                       {code::ThumbTrack, 9},
+                                                       {code::ThumbPosition, 9},
+                                                       {code::EndScroll, 9}};
+    EXPECT_EQ(reports, expected);
+    EXPECT_EQ(bar.ScrollPos(), 9);
+    EXPECT_EQ(bar.value(), 9);
+    EXPECT_EQ(bar.sliderPosition(), 9);
+}
+
+// Qt's "Scroll here" of the context menu sets the value without an action: it is the thumb
+// released there, and the bar stays where its window says.
+TEST_F(ScrollBarTest, AValueSetWithoutAnActionIsAThumbRelease) {
+    namespace code = ui::scroll_code;
+    bar.setValue(8);
+    const std::vector<std::pair<int, int>> expected = {{code::ThumbPosition, 8},
+                                                       {code::EndScroll, 8}};
+    EXPECT_EQ(reports, expected);
+    EXPECT_EQ(bar.value(), 4);
+    EXPECT_EQ(bar.sliderPosition(), 4);
+}
+
 TEST(TreeView, HoldsCp932TextsDataAndBoldItems) {
     ui::TreeView tree;
     ui::TreeItem count = tree.InsertItem("シーケンス定義数[0002]");

@@ -165,7 +165,6 @@ void CodeTableToString(const CodeTableSource& source, int table, std::uint32_t v
 namespace {
 
 ReadResult AddressError(std::string& text, std::uint32_t& value) {
-    console::WriteLog(-1, kLabelMemoryRead, "%s", "");
     text = kAddressErrorText;
     value = 0;
     return ReadResult::AddressError;
@@ -282,9 +281,23 @@ bool WriteHeldValue(const CurrentMemory& memory, std::uint32_t offset, std::uint
 
 }  // namespace
 
+void LogAddressError(std::uint32_t offset) {
+    console::WriteLog(-1, kLabelMemoryRead, "0x%08X", static_cast<unsigned>(offset));
+}
+
 ReadResult FormatMemoryValue(int radix, int conversionDisplay, CurrentMemory& memory,
                              std::uint32_t offset, TypeCode code, const CodeTableSource& codeTables,
                              std::string& text, std::uint32_t& value) {
+    const ReadResult result = FormatMemoryValueUnlogged(radix, conversionDisplay, memory, offset,
+                                                        code, codeTables, text, value);
+    if (result == ReadResult::AddressError) LogAddressError(offset);
+    return result;
+}
+
+ReadResult FormatMemoryValueUnlogged(int radix, int conversionDisplay, CurrentMemory& memory,
+                                     std::uint32_t offset, TypeCode code,
+                                     const CodeTableSource& codeTables, std::string& text,
+                                     std::uint32_t& value) {
     const std::uint32_t width = std::max<std::uint32_t>(ValueWidth(code), 1);
     if (!memory.Holds(offset, width)) return AddressError(text, value);
     const ReadResult result =

@@ -52,11 +52,20 @@ enum class ReadResult {
 // Reads the value of `code` at `offset` of the memory into its cell text (radix 10 or 16) and
 // its value: the signed number for B and W, the 32 bits for L, the bit for D; 0 for a text
 // row, whose text is the value. Code-table and conversion rows show "－－－－－" unless
-// `conversionDisplay` is 1. An address error writes a "メモリ取得 " line to the site log.
+// `conversionDisplay` is 1. An address error writes a "メモリ取得 " line naming the offset to the
+// site log.
 ReadResult FormatMemoryValue(int radix, int conversionDisplay, CurrentMemory& memory,
                              std::uint32_t offset, service::TypeCode code,
                              const CodeTableSource& codeTables, std::string& text,
                              std::uint32_t& value);
+// The same without the site-log line, for a reader that tells the log itself when an address
+// error is news (the monitor's refresh reads the same rows every few hundred milliseconds).
+ReadResult FormatMemoryValueUnlogged(int radix, int conversionDisplay, CurrentMemory& memory,
+                                     std::uint32_t offset, service::TypeCode code,
+                                     const CodeTableSource& codeTables, std::string& text,
+                                     std::uint32_t& value);
+// The "メモリ取得 " line of an address error at `offset`.
+void LogAddressError(std::uint32_t offset);
 
 // Writes a value of B, W, L, a bit D0 to D7 (set when `value` is exactly 1, else cleared) or a
 // text C1 to C1024 (`text`, filled up with NULs to its length) at `offset`. A value that does

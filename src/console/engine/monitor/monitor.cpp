@@ -13,15 +13,19 @@ namespace console::monitor {
 
 namespace {
 
-// Longest text taken from a value edit.
-constexpr std::size_t kTypedTextLimit = 1023;
-
-std::string_view Typed(std::string_view text) { return text.substr(0, kTypedTextLimit); }
+// Longest text a number is read from.
+constexpr std::size_t kTypedNumberLimit = 1023;
 
 // A text row keeps at most its length in bytes, never half a character.
 std::string_view CutToRow(const MonitorRow& row, std::string_view text) {
     return platform::cp932::CutToBytes(text,
                                        static_cast<std::size_t>(service::TextTypeLength(row.Type)));
+}
+
+// What a value edit's text gives its row: a text row all of its own length (all 1,024 bytes of
+// a C1024), a number row at most the characters a number is read from.
+std::string_view TypedFor(const MonitorRow& row, std::string_view text) {
+    return row.IsText() ? CutToRow(row, text) : text.substr(0, kTypedNumberLimit);
 }
 
 }  // namespace
@@ -105,12 +109,24 @@ void Monitor::ReadRowValues() {
     memory_.CheckObjectSize();
     for (MonitorRow& row : Rows.Rows) {
         if (row.IsBlank()) continue;
-        const ReadResult result =
-            FormatMemoryValue(DisplayRadix, ConversionDisplay, memory_, row.Offset, row.Type,
-                              codeTables_, scratch_, row.CurrentValue);
+        const ReadResult result = ReadRow(row, row.CurrentValue);
         row.CurrentIsAddressError = result == ReadResult::AddressError;
         if (row.IsText()) row.CurrentText = scratch_;
     }
+}
+
+// The site log hears of a row's address error once, when a read of the row turns into it, and
+// again only after the row was readable in between or the page was loaded anew: a row shown past
+// the end of a memory would otherwise add a line on every tick and push the test record out of
+// the log.
+ReadResult Monitor::ReadRow(MonitorRow& row, std::uint32_t& value) {
+    const ReadResult result =
+        FormatMemoryValueUnlogged(DisplayRadix, ConversionDisplay, memory_, row.Offset, row.Type,
+                                  codeTables_, scratch_, value);
+    const bool addressError = result == ReadResult::AddressError;
+    if (addressError && !row.AddressErrorLogged) LogAddressError(row.Offset);
+    row.AddressErrorLogged = addressError;
+    return result;
 }
 
 void Monitor::ClearCells() {
@@ -196,8 +212,7 @@ void Monitor::RefreshHalfValues(bool force, int topRow, int first, int end) {
 // and logged as a guide message.
 void Monitor::RefreshTextRow(bool force, int cell, MonitorRow& row) {
     std::uint32_t ignored = 0;
-    FormatMemoryValue(DisplayRadix, ConversionDisplay, memory_, row.Offset, row.Type, codeTables_,
-                      scratch_, ignored);
+    ReadRow(row, ignored);
     if (scratch_ == row.CurrentText && !force) return;
     row.CurrentText = scratch_;
     SetCellValue(cell, row.CurrentText);
@@ -210,8 +225,7 @@ void Monitor::RefreshTextRow(bool force, int cell, MonitorRow& row) {
 // tick, and an address error counts as a change whenever it is read and once after it ends.
 void Monitor::RefreshNumberRow(bool force, int cell, MonitorRow& row) {
     std::uint32_t value = 0;
-    const ReadResult result = FormatMemoryValue(DisplayRadix, ConversionDisplay, memory_,
-                                                row.Offset, row.Type, codeTables_, scratch_, value);
+    const ReadResult result = ReadRow(row, value);
     const bool addressError = result == ReadResult::AddressError;
     if (value == row.CurrentValue && !force && !IsConvertedType(row.Type) && !addressError &&
         !row.CurrentIsAddressError) {
@@ -234,6 +248,9 @@ bool Monitor::OnVScroll(Half bar, ScrollCode code, int position, bool linked) {
     LowerTopRow = tops.Lower;
     LinkedCell = UpdateLinkedCells(UpperTopRow, LowerTopRow);
     RefreshMonitor();
+    // While the thumb is dragged, and when the scroll ends, the bar stays as the user holds or
+    // left it: setting it would pull the thumb back before its release is reported.
+    if (code == ScrollCode::ThumbTrack || code == ScrollCode::EndScroll) return true;
     SetBars(linked || bar == Half::Upper, linked || bar == Half::Lower);
     return true;
 }
@@ -283,7 +300,7 @@ void Monitor::OnChangeValueEdit(int cell, std::string_view text) {
     MonitorRow* row = Rows.Row(RowOfCell(cell));
     if (row == nullptr || row->IsBlank()) return;
     row->Modified = 1;
-    TakeTypedText(*row, Typed(text));
+    TakeTypedText(*row, TypedFor(*row, text));
     if (row->Modified == 1) MarkModified(cell);
     MirrorToPartner(cell, text);
 }
@@ -293,7 +310,7 @@ void Monitor::OnSetFocusValueEdit(int cell, std::string_view text, bool byUser) 
     MonitorRow* row = Rows.Row(RowOfCell(cell));
     if (row == nullptr || row->IsBlank() || !(IsBitType(row->Type) || row->IsText())) return;
     row->Modified = 1;
-    std::string shown(Typed(text));
+    std::string shown(TypedFor(*row, text));
     if (IsBitType(row->Type)) {
         row->CurrentValue = ReadTypedNumber(shown, DisplayRadix) == 0 ? 1 : 0;
         shown.assign(1, row->CurrentValue == 1 ? '1' : '0');
@@ -314,20 +331,33 @@ void Monitor::OnKillFocusValueEdit(int cell, std::string_view text) {
     MonitorRow* row = Rows.Row(rowIndex);
     if (row == nullptr || row->IsBlank()) return;
     LastFocusedRow = rowIndex;
-    // Only a bit or text the user changed is written on leaving; leaving a B, W or L cell
-    // writes nothing.
-    if (row->Modified != 1 || !(IsBitType(row->Type) || row->IsText())) return;
-    std::string shown(Typed(text));
-    if (IsBitType(row->Type)) {
-        row->CurrentValue = ReadTypedNumber(shown, DisplayRadix);
-        shown = platform::Format("%d", static_cast<int>(row->CurrentValue));
+    // Leaving a B, W or L cell writes nothing.
+    if (!(IsBitType(row->Type) || row->IsText())) return;
+    if (row->Modified == 1) TakeLeftCell(cell, *row, text);
+    // Leaving a bit or text cell writes every typed value, also when the cell itself was passed
+    // through unchanged; its own text is then not written back over what a target wrote since.
+    if (AnyRowModified()) OnBnClickedUpdateValues();
+}
+
+// The changed bit or text cell the user left is about to be written: its text is the value.
+void Monitor::TakeLeftCell(int cell, MonitorRow& row, std::string_view text) {
+    std::string shown(TypedFor(row, text));
+    if (IsBitType(row.Type)) {
+        row.CurrentValue = ReadTypedNumber(shown, DisplayRadix);
+        shown = platform::Format("%d", static_cast<int>(row.CurrentValue));
     } else {
-        row->CurrentText.assign(CutToRow(*row, shown));
+        row.CurrentText.assign(shown);
     }
     SetNameColours(cell, cell_colour::kWhite, cell_colour::kWriting);
     SetCellValue(cell, shown);
     SetUpdateValuesEnabled(true);
-    OnBnClickedUpdateValues();
+}
+
+bool Monitor::AnyRowModified() const {
+    for (const MonitorRow& row : Rows.Rows) {
+        if (row.Modified == 1) return true;
+    }
+    return false;
 }
 
 void Monitor::WriteModifiedRows() {

@@ -131,8 +131,8 @@ class Monitor {
     // Value cell `cell` got the focus; `byUser`: by the user's click or Tab, not because the
     // window became active again. Toggles a bit cell.
     void OnSetFocusValueEdit(int cell, std::string_view text, bool byUser);
-    // Value cell `cell` lost the focus: a bit or text cell the user changed is written at once,
-    // with every other typed value.
+    // Value cell `cell` lost the focus: leaving a bit or text cell writes every typed value at
+    // once, that cell's own only when the user changed it.
     void OnKillFocusValueEdit(int cell, std::string_view text);
     // Writes every typed value into the memory and lays the cells out again.
     void OnBnClickedUpdateValues();
@@ -165,6 +165,9 @@ class Monitor {
     void SetBars(bool upper, bool lower);
 
     void ReadRowValues();
+    // Reads the row's value into scratch_ and `value`; tells the site log of an address error
+    // that is news.
+    ReadResult ReadRow(MonitorRow& row, std::uint32_t& value);
     void LayoutCells(int topRow, int first, int end);
     void RefreshHalfValues(bool force, int topRow, int first, int end);
     void RefreshTextRow(bool force, int cell, MonitorRow& row);
@@ -174,6 +177,8 @@ class Monitor {
     void TakeTypedText(MonitorRow& row, std::string_view text);
     void MirrorToPartner(int cell, std::string_view text);
     void MarkModified(int cell);
+    void TakeLeftCell(int cell, MonitorRow& row, std::string_view text);
+    bool AnyRowModified() const;
 
     CurrentMemory& memory_;
     CodeTableSource codeTables_;

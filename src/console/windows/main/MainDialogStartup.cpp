@@ -4,6 +4,7 @@
 // as it can.
 
 #include <QIcon>
+#include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "console/engine/conversion_binding.h"
 #include "console/windows/main/MainDialog.h"
+#include "console/windows/main/MainDialogLogo.h"
 #include "console/windows/main/MainDialogTemplate.h"
 #include "service/launchers.h"
 #include "service/shared_memory_definitions.h"
@@ -91,6 +93,13 @@ QIcon ApplicationIcon() {
     return icon;
 }
 
+// The logo fills its picture static left of "終了", drawn for the screen's pixel density.
+void ShowLogo(QLabel* logo) {
+    if (logo == nullptr) return;
+    logo->setScaledContents(true);
+    logo->setPixmap(console::PaintLogo(logo->size(), logo->devicePixelRatioF()));
+}
+
 }  // namespace
 
 bool CZORVEKDlg::OnInitDialog() {
@@ -115,6 +124,7 @@ bool CZORVEKDlg::OnInitDialog() {
     }
 
     setWindowIcon(ApplicationIcon());
+    ShowLogo(Item<QLabel>(id::kLogo));
     ApplyVisibilitySwitches();
     CheckItem(id::kSameScroll, IniFile->SameScroll == 1 && State->StartupState == kStartupClean);
     Monitor->ConversionDisplay = IniFile->ConversionDisplay;

@@ -5,7 +5,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -153,13 +155,56 @@ TEST_F(MonitorTest, ATickRewritesOnlyCellsWhoseValueChanged) {
     EXPECT_EQ(Cell(kConv).Value, "*** タイプ無 ***");
 }
 
-TEST_F(MonitorTest, AnAddressErrorIsLoggedOnEveryTickItIsShown) {
-    Load(kMixedPage);
-    const int before = files_.LogLinesWith(kLabelMemoryRead);
-    monitor_.OnTimer();
-    monitor_.OnTimer();
-    EXPECT_EQ(files_.LogLinesWith(kLabelMemoryRead), before + 2);
+// The site log hears of a row's address error when a read of it turns into the error, and again
+// only after the row was readable in between or the page was loaded anew: a row shown past the end
+// no longer adds a line on every tick.
+TEST_F(MonitorTest, AnAddressErrorIsLoggedOnceUntilTheRowWasReadableOrThePageIsLoaded) {
+    // The 8 rows of kMixedPage that are not blank; kFar lies past the end of 256 bytes.
+    constexpr int kValueRows = 8;
+    const auto size = [this](std::uint32_t bytes) {
+        return [this, bytes] { buffer_.memory.Select(buffer_.bytes.data(), bytes); };
+    };
+    const auto ticks = [this] {
+        for (int tick = 0; tick < 5; ++tick) monitor_.OnTimer();
+    };
+    const auto load = [this] { Load(kMixedPage); };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int newLines;
+    };
+    const Step steps[] = {
+        {"a page with a row past the end", load, 1},
+        {"the row shown for several ticks", ticks, 0},
+        {"forced refreshes: radix, scroll, byte order",
+         [this] {
+             monitor_.SetDisplayRadix(16);
+             monitor_.OnVScroll(Half::Upper, ScrollCode::NoMove, 0, true);
+             monitor_.SetEndianType(0);
+         },
+         0},
+        {"the memory shrunk to nothing: every readable row turns into the error", size(0), 0},
+        {"...seen by the next tick", ticks, kValueRows - 1},
+        {"the memory back: the rows are readable again", size(256), 0},
+        {"...seen by the next tick", ticks, 0},
+        {"and gone again", size(0), 0},
+        {"...once more per row that was readable", ticks, kValueRows - 1},
+        {"the page loaded anew on the empty memory: one line per row", load, kValueRows},
+        {"...not one per row on every tick", ticks, 0},
+    };
+    int lines = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        lines += step.newLines;
+        EXPECT_EQ(files_.LogLinesWith(kLabelMemoryRead), lines);
+    }
+    EXPECT_EQ(Cell(kByte).Value, kAddressErrorText);
     EXPECT_EQ(Cell(kFar).Value, kAddressErrorText);
+    // The line names the offset that could not be read.
+    EXPECT_NE(files_.Log().find(std::string(kLabelMemoryRead) + ":[-001] 0x0000012C"),
+              std::string::npos)
+        << files_.Log();
 }
 
 TEST_F(MonitorTest, TextCellsAreTracedAndLoggedOnceForEachNewText) {
@@ -292,6 +337,68 @@ TEST_F(MonitorTest, LeavingACellWritesOnlyWhatTheUserChanged) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&Byte(16)), 9),
               std::string("QQ\0\0\0\0\0\0\0", 9));
     EXPECT_EQ(monitor_.Rows.Rows[kText].Modified, 0);
+}
+
+// Leaving a bit or text cell writes every typed value, also when that cell itself is unchanged;
+// its own value is then not written back.
+TEST_F(MonitorTest, LeavingAnUnchangedBitOrTextCellWritesTheOtherTypedValues) {
+    struct Case {
+        const char* what;
+        int cell;
+        bool byUser;  // false: the focus came back with the window, the bit is not toggled
+        const char* shown;
+    } cases[] = {
+        {"text cell tabbed through", kText, true, "ABC"},
+        {"bit cell the focus returned to", kBit, false, "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::memcpy(&Byte(16), "ABC", 3);
+        Byte(8) = 0;
+        Byte(2) = Byte(3) = 0;
+        Load(kMixedPage);
+        monitor_.OnChangeValueEdit(kWord, "4660");
+        // A target writes meanwhile; the cell still shows what it read before.
+        std::memcpy(&Byte(16), "XYZ", 3);
+        Byte(8) = 0x08;
+        monitor_.OnSetFocusValueEdit(c.cell, c.shown, c.byUser);
+        monitor_.OnKillFocusValueEdit(c.cell, c.shown);
+        EXPECT_EQ(Byte(2), 0x34);
+        EXPECT_EQ(Byte(3), 0x12);
+        EXPECT_EQ(monitor_.Rows.Rows[kWord].Modified, 0);
+        EXPECT_EQ(Cell(kWord).NameBackColour, colour::kNumber);
+        EXPECT_FALSE(monitor_.UpdateValuesEnabled());
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&Byte(16)), 3), "XYZ");
+        EXPECT_EQ(Byte(8), 0x08);
+    }
+}
+
+// A C1024 row keeps every one of its 1,024 bytes, whether written on leaving the cell or by
+// "入力値更新".
+TEST(MonitorTextRows, AFullC1024EntryIsWrittenWithItsLastByte) {
+    LogFiles files;
+    std::string typed(1023, 'a');
+    typed += 'Z';
+    for (const bool onLeaving : {true, false}) {
+        SCOPED_TRACE(onLeaving ? "left" : "written by the button");
+        BufferMemory buffer(2048);
+        std::fill(buffer.bytes.begin(), buffer.bytes.end(), std::uint8_t{'-'});
+        Monitor monitor(buffer.memory, {});
+        ASSERT_TRUE(monitor.LoadDefinitionPage(
+            WritePage(files, "c1024.csv", {"c offset,type,name,initial,comment", "0,C1024,T,,c"}),
+            true));
+        EXPECT_EQ(monitor.Cell(0).ValueLimit, 1024);
+        monitor.OnChangeValueEdit(0, typed);
+        if (onLeaving) {
+            monitor.OnKillFocusValueEdit(0, typed);
+        } else {
+            monitor.OnBnClickedUpdateValues();
+        }
+        EXPECT_EQ(std::string(buffer.bytes.begin(), buffer.bytes.begin() + 1024), typed);
+        EXPECT_EQ(buffer.bytes[1024], '-');
+        monitor.OnTimer();
+        EXPECT_EQ(monitor.Cell(0).Value, typed);
+    }
 }
 
 TEST_F(MonitorTest, AValueTypedForARowBeyondTheMemoryIsDroppedAndLogged) {

@@ -6,8 +6,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QTimer>
 #include <functional>
 #include <ostream>
@@ -139,6 +142,32 @@ TEST(MainWindowKeys, EnterInAFieldPressesUpdateValuesAndTheWindowStays) {
     EXPECT_EQ(exitPresses, 0);
     EXPECT_FALSE(window.IsDestroyed());
     EXPECT_EQ(ui::MainWindow(), &window);
+}
+
+// The picture left of "終了" shows the console's logo, filling its area: the badge's blue on the
+// left, something light within it, the window's own background around it.
+TEST(MainWindowLogo, FillsItsAreaLeftOfExit) {
+    FixtureInstallation fixture;
+    WriteSite(fixture);
+    ScriptedBoxes boxes;
+    StartedConsole console;
+    CZORVEKDlg& window = *console.window;
+    auto* logo = window.Item<QLabel>(id::kLogo);
+    ASSERT_NE(logo, nullptr);
+    const QPixmap picture = logo->pixmap();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.deviceIndependentSize().toSize(), logo->size());
+    EXPECT_LT(logo->geometry().right(), window.Item(id::kExit)->geometry().left());
+
+    const QImage image = picture.toImage();
+    const QColor badge = image.pixelColor(image.width() / 20 + 2, image.height() / 2);
+    EXPECT_EQ(badge.rgb(), QColor(0x00, 0x30, 0x80).rgb());
+    EXPECT_EQ(image.pixelColor(image.width() - 1, 0).alpha(), 0);
+    int light = 0;
+    for (int x = 0; x < image.height(); ++x) {
+        if (image.pixelColor(x, image.height() / 2).lightness() > 200) ++light;
+    }
+    EXPECT_GT(light, 0);
 }
 
 }  // namespace

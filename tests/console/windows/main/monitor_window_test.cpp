@@ -11,7 +11,12 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -346,6 +351,130 @@ TEST_F(MonitorWindowTest, PagesMemoriesAndScrollingChangeWhatTheCellsShow) {
     window.Item<ui::ComboBox>(id::kPageList)->SetCurSel(0);
     window.SendCommand(id::kPageList, ui::Notification::SelectionChanged);
     EXPECT_EQ(Name(0), "byte");
+}
+
+// ---- Dragging the thumbs ------------------------------------------------------------------
+
+// The 100-row page shown, both halves linked or not, and the drags of a user on the real bars.
+class MonitorThumbTest : public MonitorWindowTest {
+  protected:
+    void StartOnTheLongPage() {
+        Start();
+        Window().SendCommand(id::kFirstPageButton + 1);
+        ASSERT_EQ(Name(0), "r0");
+    }
+    void Link(bool linked) {
+        Window().CheckItem(id::kSameScroll, linked);
+        Window().SendCommand(id::kSameScroll);
+    }
+    ui::ScrollBar& BarWidget(int barId) { return *Window().Item<ui::ScrollBar>(barId); }
+    // The row a half starts at, from the name "r<row>" of its first cell.
+    int Top(int firstCell) { return std::stoi(Name(firstCell).substr(1)); }
+    // Pressed, dragged through both ends and released at `position`, as a mouse does.
+    void DragThumb(int barId, int position) {
+        ui::ScrollBar& bar = BarWidget(barId);
+        bar.setSliderDown(true);
+        for (const int on : {bar.minimum(), bar.maximum(), position}) bar.setSliderPosition(on);
+        bar.setSliderDown(false);
+    }
+    // A bar shows its half's top: position top / 8 + 1, thumb and value alike.
+    void ExpectBarAt(int barId, int top) {
+        const int position = top / 8 + 1;
+        EXPECT_EQ(BarWidget(barId).GetScrollInfo().pos, position) << barId;
+        EXPECT_EQ(BarWidget(barId).value(), position) << barId;
+        EXPECT_EQ(BarWidget(barId).sliderPosition(), position) << barId;
+    }
+    static QRect ThumbRect(const ui::ScrollBar& bar) {
+        QStyleOptionSlider option;
+        option.initFrom(&bar);
+        option.subControls = QStyle::SC_All;
+        option.orientation = bar.orientation();
+        option.minimum = bar.minimum();
+        option.maximum = bar.maximum();
+        option.sliderPosition = bar.sliderPosition();
+        option.sliderValue = bar.value();
+        option.singleStep = bar.singleStep();
+        option.pageStep = bar.pageStep();
+        return bar.style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                           QStyle::SC_ScrollBarSlider, &bar);
+    }
+    void ExpectTops(int upper, int lower) {
+        EXPECT_EQ(Top(0), upper);
+        EXPECT_EQ(Top(24), lower);
+        EXPECT_EQ(Window().UpperTopOffset(), static_cast<std::uint32_t>(upper));
+        ExpectBarAt(id::kUpperScrollBar, upper);
+        ExpectBarAt(id::kLowerScrollBar, lower);
+    }
+};
+
+// A released thumb at position p puts its half at row 8 x (p - 1); linked, the other half
+// follows 24 rows away, and the upper half stays within rows 0 to 56 (R - 48 with R = 104).
+// Apart, a half stays within rows 0 to 80 (R - 24).
+TEST_F(MonitorThumbTest, ADraggedThumbMovesItsHalfAsFarAsTheRowsAllow) {
+    StartOnTheLongPage();
+    constexpr int kUpper = id::kUpperScrollBar;
+    constexpr int kLower = id::kLowerScrollBar;
+    struct Drag {
+        bool linked;
+        int barId;
+        int position;
+        int upper;
+        int lower;
+    } drags[] = {
+        {true, kUpper, 5, 32, 56},  {true, kUpper, 11, 56, 80},  {true, kLower, 7, 24, 48},
+        {true, kLower, 2, 0, 24},   {true, kLower, 11, 56, 80},  {true, kUpper, 1, 0, 24},
+        {false, kUpper, 4, 24, 24}, {false, kLower, 11, 24, 80}, {false, kUpper, 11, 80, 80},
+        {false, kLower, 1, 80, 0},  {false, kUpper, 6, 40, 0},   {false, kLower, 3, 40, 16},
+    };
+    bool linked = true;
+    for (const Drag& drag : drags) {
+        SCOPED_TRACE(::testing::Message() << (drag.linked ? "linked" : "apart") << " bar "
+                                          << drag.barId << " to " << drag.position);
+        if (drag.linked != linked) {
+            Link(drag.linked);
+            linked = drag.linked;
+        }
+        DragThumb(drag.barId, drag.position);
+        ExpectTops(drag.upper, drag.lower);
+    }
+}
+
+// The same with the mouse: the thumb pressed and dragged past the end of its trough, then
+// released; and Qt's own "Scroll here" of the bar's context menu.
+TEST_F(MonitorThumbTest, TheMouseAndTheContextMenuMoveTheRowsToo) {
+    StartOnTheLongPage();
+    Window().show();
+    QApplication::processEvents();
+    ui::ScrollBar& upper = BarWidget(id::kUpperScrollBar);
+    ASSERT_TRUE(upper.isEnabled());
+    const QPoint thumb = ThumbRect(upper).center();
+    const QPoint below(upper.width() / 2, upper.height() * 3);
+    const auto send = [&upper](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+        QMouseEvent event(type, QPointF(at), upper.mapToGlobal(QPointF(at)),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&upper, &event);
+    };
+    send(QEvent::MouseButtonPress, thumb, Qt::LeftButton);
+    ASSERT_TRUE(upper.isSliderDown());
+    send(QEvent::MouseMove, QPoint(thumb.x(), thumb.y() + 5), Qt::LeftButton);
+    send(QEvent::MouseMove, below, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, below, Qt::NoButton);
+    ExpectTops(56, 80);
+
+    // "Scroll here" at the top of the lower bar; the menu is answered once it is open.
+    ui::ScrollBar& lower = BarWidget(id::kLowerScrollBar);
+    QTimer::singleShot(0, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        menu->setActiveAction(menu->actions().first());
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(menu, &enter);
+    });
+    QContextMenuEvent context(QContextMenuEvent::Mouse, QPoint(lower.width() / 2, 0),
+                              lower.mapToGlobal(QPoint(lower.width() / 2, 0)));
+    QApplication::sendEvent(&lower, &context);
+    ExpectTops(0, 24);
 }
 
 TEST_F(MonitorWindowTest, StartRestoresTheSiteStateAndExitCopiesItBack) {
