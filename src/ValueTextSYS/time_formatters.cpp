@@ -21,14 +21,16 @@ T ReadRaw(const unsigned char* raw, int offset = 0) {
 }
 
 // Writes the digits of value in base 2^bitsPerDigit, most significant first,
-// without leading zeros; 0 gives the empty text.
+// without leading zeros; 0 is the single digit "0", so a zero value never
+// looks like a value that was not read.
 int WriteDigits(unsigned int value, unsigned bitsPerDigit, char* out) {
     char reversed[33];
     int count = 0;
     const unsigned mask = (1u << bitsPerDigit) - 1u;
-    for (; value != 0; value >>= bitsPerDigit) {
+    do {
         reversed[count++] = static_cast<char>('0' + (value & mask));
-    }
+        value >>= bitsPerDigit;
+    } while (value != 0);
     for (int i = 0; i < count; ++i) {
         out[i] = reversed[count - 1 - i];
     }

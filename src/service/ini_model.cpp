@@ -167,8 +167,21 @@ int CVQM_PROG_INIFile::LoadStartup(const std::string& systemIniName, CSharedMem_
     if (HasInitialFileName == 1) {
         LoadedSiteIniPath = SiteIniPath = Join(SiteIniFolder, InitialFileName);
         SiteIniFileName = InitialFileName;
+        if (!platform::files::IsFile(SiteIniPath)) return ReportSiteIniMissing();
     }
     return kLoaded;
+}
+
+// Reading on would give a site without memories that looks like a good start. The paths stay
+// as named, so the end of the run writes nothing back into the system INI file.
+int CVQM_PROG_INIFile::ReportSiteIniMissing() const {
+    std::fprintf(stderr, "zorvek: site INI file %s (INITIAL_FILENAME) is missing or not a file\n",
+                 platform::cp932::ToSystemName(SiteIniPath).c_str());
+    service::Ui().ShowMessage("サイト操作割付定義ファイル(" + InitialFileName +
+                                  ")が存在しません。\n"
+                                  "システム管理操作からサイト操作割付をしてください。",
+                              service::MessageIcon::Exclamation);
+    return kSiteIniMissing;
 }
 
 void CVQM_PROG_INIFile::LoadAfterAllocationChange(const std::string& siteIniPath) {

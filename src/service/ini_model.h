@@ -34,6 +34,7 @@ class CVQM_PROG_INIFile {
         kNotBinFolder = 2,
         kDefinitionUnreadable = 4,
         kDefinitionMissing = 5,
+        kSiteIniMissing = 6,  // INITIAL_FILENAME names no regular file in the site ini folder
     };
 
     CVQM_PROG_INIFile();
@@ -117,6 +118,7 @@ class CVQM_PROG_INIFile {
     void ReadSystemKeys();
     void ReadDisplayKeys();
     int ReadDefinitionFile(CSharedMem_Table* table);
+    int ReportSiteIniMissing() const;
     void ReadMemorySlot(int slot, std::span<int> selectedPageIndex);
     void ReadPages(int slot);
     void ReadExtensionKeys();

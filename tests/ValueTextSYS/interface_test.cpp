@@ -51,6 +51,14 @@ TEST(ValueToTextSYS, PassesValueAndRawToTheFormatter) {
     EXPECT_EQ(Convert(34, 4294967295u, kDateField), "-1");
 }
 
+// A zero must not read as a cell that was never converted.
+TEST(ValueToTextSYS, BinaryAndOctalOfZeroAreOneDigit) {
+    EXPECT_EQ(Convert(1, 0, kDateField), "0");
+    EXPECT_EQ(Convert(2, 0, kDateField), "0");
+    EXPECT_EQ(Convert(1, 6, kDateField), "110");
+    EXPECT_EQ(Convert(2, 64, kDateField), "100");
+}
+
 TEST(ValueToTextSYS, Ids16And17RepeatIds5And6) {
     const std::vector<unsigned char> packedTime = {23, 59, 58};
     EXPECT_EQ(Convert(16, 0, packedTime), Convert(5, 0, packedTime));

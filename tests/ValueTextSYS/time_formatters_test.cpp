@@ -65,11 +65,11 @@ TEST(ScalarFormatters, SecondsBinaryAndOctal) {
         {FormatSecondsAsClock, 0, "00:00:00"},
         {FormatSecondsAsClock, 4294967295u, "1193046:28:15"},
         {FormatBinaryDigits, 5, "101"},
-        {FormatBinaryDigits, 0, ""},
+        {FormatBinaryDigits, 0, "0"},
         {FormatBinaryDigits, 4294967295u, "11111111111111111111111111111111"},
         {FormatBinaryDigits, 0x80000000u, "10000000000000000000000000000000"},
         {FormatOctalDigits, 8, "10"},
-        {FormatOctalDigits, 0, ""},
+        {FormatOctalDigits, 0, "0"},
         {FormatOctalDigits, 4294967295u, "37777777777"},
     };
     for (const ScalarCase& c : cases) {

@@ -323,6 +323,23 @@ TEST_F(IniModelTest, MissingDefinitionFileIsShownAndStopsBeforeTheSiteFile) {
     EXPECT_EQ(model_->MemoryName[0], "");
 }
 
+// A named site INI file that is not there must not pass for a site without memories; the end
+// of the run then writes nothing back.
+TEST_F(IniModelTest, MissingSiteIniFileIsShownAndFailsTheLoad) {
+    WriteIni(SystemIniPath(), {"INITIAL_FILENAME=gone.ini", "INITIAL_ZRV_NAME_001=MemA"});
+    WriteDefinitions("ZRV", {"MemA"});
+    EXPECT_EQ(LoadStartup(), CVQM_PROG_INIFile::kSiteIniMissing);
+    ASSERT_EQ(ui_.shown.size(), 1u);
+    EXPECT_EQ(ui_.shown[0].text,
+              "サイト操作割付定義ファイル(gone.ini)が存在しません。\n"
+              "システム管理操作からサイト操作割付をしてください。");
+    EXPECT_EQ(model_->MemoryName[0], "");
+    EXPECT_EQ(model_->SiteIniPath, SiteFolder("ZRV") + "/ini/gone.ini");
+    const std::string untouched = ReadFile(SystemIniPath());
+    model_->SaveSiteSelection();
+    EXPECT_EQ(ReadFile(SystemIniPath()), untouched);
+}
+
 TEST_F(IniModelTest, UnreadableDefinitionFileDisablesThePageButtons) {
     WriteIni(SystemIniPath(), {"INITIAL_ZRV_NAME_001=MemA"});
     WriteDefinitions("ZRV", {"MemA"});
@@ -438,6 +455,7 @@ TEST_F(IniModelTest, SiteSelectionIsWrittenWhenTheSiteIniPathChanged) {
         WriteIni(SystemIniPath(), named ? std::vector<std::string>{"INITIAL_FILENAME=a.ini"}
                                         : std::vector<std::string>{});
         WriteDefinitions("ZRV", {});
+        WriteIni(SiteFolder("ZRV") + "/ini/a.ini", {});
         WriteIni(SiteFolder("NEW") + "/ini/b.ini", {"SET_INITIAL_COMMENT=新しいサイト"});
         model_ = std::make_unique<CVQM_PROG_INIFile>();
         model_->SystemIniSection = kSection;
@@ -474,6 +492,7 @@ TEST_F(IniModelTest, AFailedSiteSelectionWriteIsShownAndLeavesTheSystemFileWhole
     WriteFile(linked, content);
     ASSERT_EQ(symlink(linked.c_str(), SystemIniPath().c_str()), 0);
     WriteDefinitions("ZRV", {});
+    WriteIni(SiteFolder("ZRV") + "/ini/a.ini", {});
     ASSERT_EQ(LoadStartup(), 0);
     model_->SiteName = "NEW";
     model_->SiteIniFileName = "b.ini";

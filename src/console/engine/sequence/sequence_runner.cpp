@@ -138,7 +138,10 @@ void SequenceRunner::RestartRun() {
     host_.FocusStartButton();
 }
 
+// A manual run that reached its end starts over from the file: the next
+// press begins a new run, and its start line marks the boundary in the log.
 void SequenceRunner::ReloadAtEnd() {
+    SetStartCaption(false);
     if (!LoadSequence(LoadPurpose::ReloadAtEnd)) {
         host_.StopTimer(kStepTimer);
         state_.Stepping = 0;
@@ -305,6 +308,7 @@ void SequenceRunner::LoopTimerTick() {
     RunLoopQueue(state_.BlockRunning != 0 && state_.Waiting != 0 ? 2 : 1);
     inBlockTick_ = false;
     if (state_.Waiting != 0) return;
+    if (state_.BlockRunning != 0) HandOverBlockChoices();
     state_.BlockRunning = 0;
     host_.EnableButton(RunButton::Start, true);
     host_.FocusStartButton();
@@ -420,10 +424,18 @@ std::string SequenceRunner::NodeTextForLog(int index) const {
     return text;
 }
 
+// The statement a report is about: the block's statement while a loop-timer
+// tick acts on it (the main run may be anywhere, or past its end), else the
+// main run's current one.
+int SequenceRunner::ReportedStatement() const {
+    return inBlockTick_ && IsStatement(blockStatement_) ? blockStatement_ : state_.CurrentIndex;
+}
+
 // Kind 0: a notice in the message line; 1: an error in the message line and
 // the log; 8: a jump in the log; 9: a notice in the log.
 void SequenceRunner::ReportTestEvent(int kind, const std::string& text) {
-    const int line = state_.CurrentIndex + 1;
+    const int statement = ReportedStatement();
+    const int line = statement + 1;
     switch (kind) {
         case 0:
             ShowMessageLine(text, kMessageBlue, kWhite, false);
@@ -432,7 +444,7 @@ void SequenceRunner::ReportTestEvent(int kind, const std::string& text) {
             ShowMessageLine(text, kWhite, kRed, true);
             if (IsStatement(state_.ExpandedItemNode))
                 log_.Write(line, kLabelTestItem, "->" + NodeTextForLog(state_.ExpandedItemNode));
-            log_.Write(line, kLabelSequenceLine, "     " + NodeTextForLog(state_.CurrentIndex));
+            log_.Write(line, kLabelSequenceLine, "     " + NodeTextForLog(statement));
             log_.Write(line, kLabelErrorText, "            " + text);
             break;
         case 8: {

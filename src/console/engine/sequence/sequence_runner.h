@@ -61,6 +61,9 @@ struct RunState {
 // The runner's own current memory (apart from the main window's). A
 // for...endfor block keeps one of its own as well: a copy of the runner's
 // taken at for, which only the block's own def, bendian and lendian change.
+// The main run takes what the block chose once, when the block stops holding
+// it (after the block's first evaluation, or when its wait group is met);
+// later ticks of the block never change the main run's memory again.
 struct RunnerMemory {
     std::uint8_t* RunnerBase = nullptr;
     std::uint32_t RunnerSize = 0;  // 0 until a memory is chosen: every access fails until then
@@ -151,6 +154,7 @@ class SequenceRunner {
     bool QueueHasWait() const;
     void RunLoopQueue(int mode);
     void EvaluateWaitGroup();
+    void HandOverBlockChoices();
 
     // Memory access with its reports, on the main run's memory or the block's.
     int SelectMemory(RunnerMemory& memory, int mode, const std::string& name);
@@ -183,6 +187,7 @@ class SequenceRunner {
                          bool error);
     void ReportLoadError(const std::string& text);
     std::string NodeTextForLog(int index) const;
+    int ReportedStatement() const;
     bool IsStatement(int index) const { return index >= 0 && index < StatementCount(); }
 
     SequenceHost& host_;
@@ -200,6 +205,10 @@ class SequenceRunner {
     RunState state_;
     RunnerMemory memory_;
     RunnerMemory blockMemory_;  // what the queued statements of the block act on
+    // What the block's own statements changed since for: handed to the main run once.
+    bool blockChoseMemory_ = false;
+    bool blockChoseByteOrder_ = false;
+    int blockStatement_ = kNoNode;  // the queued statement a loop-timer tick is acting on
 
     // Who put the message line's text there. The block's ticks run beside the
     // main run: they take back their own error, but never clear a message of

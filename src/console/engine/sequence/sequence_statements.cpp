@@ -153,6 +153,8 @@ void SequenceRunner::Dispatch(const SeqStatement& statement) {
             state_.InBlock = 1;
             state_.BlockQueue.clear();
             blockMemory_ = memory_;
+            blockChoseMemory_ = false;
+            blockChoseByteOrder_ = false;
             break;
         case service::kStatementEndFor:
             ClearLeftoverStatus();
@@ -463,23 +465,41 @@ void SequenceRunner::RunLoopQueue(int mode) {
         return;
     }
     for (int index : state_.BlockQueue) {
+        blockStatement_ = index;
         const SeqStatement& statement = statements_[static_cast<std::size_t>(index)];
         switch (statement.Type) {
             case service::kStatementSet:
                 ExecuteSet(statement, blockMemory_);
                 break;
             case service::kStatementDef:
-                SelectMemory(blockMemory_, 2, statement.Name);
+                if (SelectMemory(blockMemory_, 2, statement.Name) == 0) blockChoseMemory_ = true;
                 break;
             case service::kStatementBigEndian:
             case service::kStatementLittleEndian:
                 blockMemory_.RunnerBigEndian =
                     statement.Type == service::kStatementBigEndian ? 1 : 0;
+                blockChoseByteOrder_ = true;
                 break;
             default:
                 break;
         }
     }
+    blockStatement_ = kNoNode;
+}
+
+// When the block stops holding the run, the statements after endfor work on
+// the memory and byte order the block chose, as if they had been written
+// outside it. Only what the block's own statements set passes: a block whose
+// wait group was met before its first application hands over nothing.
+void SequenceRunner::HandOverBlockChoices() {
+    if (blockChoseMemory_) {
+        memory_.RunnerBase = blockMemory_.RunnerBase;
+        memory_.RunnerSize = blockMemory_.RunnerSize;
+        memory_.Label = blockMemory_.Label;
+        memory_.DefName = blockMemory_.DefName;
+        ShowMemoryTexts();
+    }
+    if (blockChoseByteOrder_) SetByteOrder(blockMemory_.RunnerBigEndian != 0);
 }
 
 // The waits of a block form one group: an OR group is met when one of them is
@@ -492,7 +512,9 @@ void SequenceRunner::EvaluateWaitGroup() {
     for (int index : state_.BlockQueue) {
         const SeqStatement& statement = statements_[static_cast<std::size_t>(index)];
         if (!IsWaitKind(statement.Type)) continue;
+        blockStatement_ = index;
         const int result = CompareStatementValue(statement, blockMemory_);
+        blockStatement_ = kNoNode;
         if (result == 1) someTrue = true;
         if (result == 0) someFalse = true;
         if (result >= 0 && statement.Type == service::kStatementWaitAnd) andGroup = true;

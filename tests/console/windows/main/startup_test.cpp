@@ -3,6 +3,7 @@
 // per-memory lists of the configuration.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -108,6 +109,8 @@ constexpr const char* kMemATooSmall =
 constexpr const char* kMemATooSmallSizes =
     "のサイズ 16 バイトが定義サイズ 4096 バイトより小さいため、アタッチできません。";
 
+constexpr const char* kSiteIniMissingBox = "サイト操作割付定義ファイル(site.ini)が存在しません。";
+
 // Failure cases carry a header whose switches are all 0: a failed start must hide nothing.
 const StartupCase kStartupCases[] = {
     {"CleanStart",
@@ -138,6 +141,32 @@ const StartupCase kStartupCases[] = {
                    platform::files::OpenResult::Opened);
      },
      kStartupIniFailed, kIniFailed, 0x0000FF, false, "", nullptr, 0},
+    // The system INI names a site INI file that is not there, or is no regular file.
+    {"SiteIniFileMissing",
+     [](FixtureInstallation& fixture, Holdings&) {
+         fixture.WriteDefinitions(HeaderWithSwitches(0, kTitle), {fixture.Memory("MEM_A")});
+         WriteSite(fixture, {"MEM_A"});
+         fs::remove(fixture.SiteFolder() / "ini" / "site.ini");
+     },
+     kStartupIniFailed, kIniFailed, 0x0000FF, false, kTitle, kSiteIniMissingBox, 0},
+    {"SiteIniFileIsAFifo",
+     [](FixtureInstallation& fixture, Holdings&) {
+         fixture.WriteDefinitions(HeaderWithSwitches(0, kTitle), {fixture.Memory("MEM_A")});
+         WriteSite(fixture, {"MEM_A"});
+         const fs::path path = fixture.SiteFolder() / "ini" / "site.ini";
+         fs::remove(path);
+         ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+     },
+     kStartupIniFailed, kIniFailed, 0x0000FF, false, kTitle, kSiteIniMissingBox, 0},
+    {"SiteIniFileIsAFolder",
+     [](FixtureInstallation& fixture, Holdings&) {
+         fixture.WriteDefinitions(HeaderWithSwitches(0, kTitle), {fixture.Memory("MEM_A")});
+         WriteSite(fixture, {"MEM_A"});
+         const fs::path path = fixture.SiteFolder() / "ini" / "site.ini";
+         fs::remove(path);
+         fs::create_directory(path);
+     },
+     kStartupIniFailed, kIniFailed, 0x0000FF, false, kTitle, kSiteIniMissingBox, 0},
     {"ListedMemoryNotDefined",
      [](FixtureInstallation& fixture, Holdings&) {
          fixture.WriteDefinitions(HeaderWithSwitches(0, kTitle),

@@ -305,20 +305,24 @@ TEST_F(SequenceWindowTest, AWaitThatCannotBeReadStopsOnItsOwnLine) {
     EXPECT_EQ(log[3], "ｴﾗｰ内容    :[0002]             " + error);
 }
 
-// A block that names its own memory and byte order writes there on every
-// loop tick, while the main run keeps its memory, its byte order, the statics
-// that show them and the error of its failed check.
-TEST_F(SequenceWindowTest, ABlockWritesItsOwnMemoryBesideTheMainRun) {
+// A block that names its own memory and byte order hands them to the main run
+// once, when it stops holding it; its later ticks write on there while the
+// main run keeps what it chose after the block, its statics and the error of
+// its failed check.
+TEST_F(SequenceWindowTest, ABlockHandsItsMemoryToTheMainRunOnce) {
     WriteSequence("block.csv",
                   {"item,1,0,0,ブロック", "for", "def,def_MEM_B,ブロックの先", "lendian",
-                   "set,0,W,0x1234,", "endfor", "check,0,B,1,合わない", "set,2,W,0x1234,"});
+                   "set,0,W,0x1234,", "endfor", "check,0,B,1,合わない", "set,4,W,0x1234,",
+                   "def,def_MEM_A,本体の先", "bendian", "set,2,W,0x1234,"});
     Main().SendCommand(main_id::kSequence);
     Load("block.csv");
     Sequence().SendCommand(id::kStart);
     for (int tick = 0; tick < 6; ++tick) Sequence().OnTimer(kStepTimer);
     ASSERT_EQ(Sequence().Runner().State().BlockRunning, 1);
     Sequence().OnTimer(kLoopTimer);
-    ASSERT_TRUE(RunUntilHeld());  // the failing check
+    EXPECT_EQ(Sequence().ItemText(id::kEndian), "Little");
+    EXPECT_EQ(Sequence().ItemText(id::kDefName), "def_MEM_B");
+    ASSERT_TRUE(RunUntilHeld());  // the failing check, read in the block's memory
     const std::string error = "check文：判定不一致のため以降のcheck文はスキップ";
     std::uint8_t* main = Peer(0);
     std::uint8_t* block = Peer(1, 64);
@@ -329,16 +333,19 @@ TEST_F(SequenceWindowTest, ABlockWritesItsOwnMemoryBesideTheMainRun) {
               (std::vector<std::uint8_t>{0x34, 0x12, 0, 0}));
     EXPECT_EQ(Message(), error);
     EXPECT_EQ(MessageColours(), std::make_pair(kWhite, kRed));
+
+    // Continued: past the check, the set into the block's memory, def and bendian; a tick after.
+    Sequence().SendCommand(id::kStart);
+    for (int tick = 0; tick < 4; ++tick) Sequence().OnTimer(kStepTimer);
+    Sequence().OnTimer(kLoopTimer);
     EXPECT_EQ(Sequence().ItemText(id::kEndian), "Big");
     EXPECT_EQ(Sequence().ItemText(id::kMemoryLabel), "【001】MEM_A");
     EXPECT_EQ(Sequence().ItemText(id::kDefName), "def_MEM_A");
-
-    Sequence().SendCommand(id::kStart);
     ASSERT_TRUE(RunUntilHeld());  // the end
     EXPECT_EQ(std::vector<std::uint8_t>(main, main + 4),
               (std::vector<std::uint8_t>{0, 0, 0x12, 0x34}));
-    EXPECT_EQ(std::vector<std::uint8_t>(block, block + 4),
-              (std::vector<std::uint8_t>{0x34, 0x12, 0, 0}));
+    EXPECT_EQ(std::vector<std::uint8_t>(block, block + 6),
+              (std::vector<std::uint8_t>{0x34, 0x12, 0, 0, 0x34, 0x12}));
     const std::vector<std::string> log = SiteLog();
     ASSERT_EQ(log.size(), 4u);
     EXPECT_EQ(log[3], "ｴﾗｰ内容    :[0007]             " + error);
