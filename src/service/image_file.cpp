@@ -456,9 +456,10 @@ ImageWriteResult WriteImageFile(ImageWritePart what, const std::string& manageme
                                 ImageRecord& record, std::uint32_t recordBytes,
                                 const SourceStillWhole& stillWhole) {
     const bool withData = what == ImageWritePart::DataAndRecord;
+    // Declared first, so it is released last: after the locks on the pair's files are gone.
+    FolderWriteLock pairLock;
     StagedFile data(dataPath);
     StagedFile management(managementPath);
-    FolderWriteLock pairLock;
     if (withData) {
         const ImageWriteResult staged =
             StageImageData(pairLock, management, data, source, record, stillWhole);
