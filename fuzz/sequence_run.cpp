@@ -208,6 +208,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return name.rfind(logFolder, 0) == 0 || named.count(name) != 0;
     };
     const std::vector<std::uint8_t> otherBefore(otherMemory.begin(), otherMemory.end());
+    // Recorded before loading: loading runs the first statement already.
+    const fuzz::FolderRecord everythingBefore = fuzz::RecordTempFolder(
+        [&logFolder](const std::string& name) { return name.rfind(logFolder, 0) == 0; });
 
     fuzz::FixedMemories memories;
     memories.memories = {
@@ -232,7 +235,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             otherNamed = true;
     }
     otherChosen = false;
-    const fuzz::FolderRecord filesBefore = fuzz::RecordTempFolder(leftOut);
+    fuzz::FolderRecord filesBefore = everythingBefore;
+    std::erase_if(filesBefore, [&leftOut](const auto& entry) { return leftOut(entry.first); });
 
     fuzz::InputReader steps(reinterpret_cast<const std::uint8_t*>(actions.data()), actions.size());
     int ticks = 0;

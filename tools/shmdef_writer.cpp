@@ -1,8 +1,6 @@
 // Writes the binary files of a site from readable text descriptions, for the
 // tests and the demo installation. Usage: see kUsage below (also --help).
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -35,7 +33,8 @@ commands:
                 in .mng) and the data file beside it, from a text description
 
 The input is UTF-8 text (CR LF or LF). Texts are stored as CP932: a text with
-a character CP932 cannot write (such as the euro sign) is refused. Blank lines
+a character CP932 cannot write (such as the euro sign), a byte that is no
+UTF-8 or a NUL byte is refused. Blank lines
 and lines starting with '#' are ignored. Sections start with a line that names
 them in brackets ([header], [record], [image]); every other line is
 "Key = Value" (blanks around the key and the value are dropped; a value may be
@@ -89,13 +88,16 @@ definitions:
                              this record and every later one are not opened
     MappingName              text, at most 63 bytes: name of the shared memory
                              (a POSIX shared-memory object "/<name>"; a leading
-                             "Global\" or "Local\" is dropped); no '/'
+                             "Global\" or "Local\" is dropped); no '/', and
+                             not empty, "." or ".." once the prefix is dropped
     PreferredAddress         number: address the view is mapped at, 0 =
                              anywhere
-    Size                     number: bytes of the memory; an existing memory
-                             smaller than this cannot be attached
+    Size                     number above 0 in a record in use: bytes of the
+                             memory; an existing memory smaller than this
+                             cannot be attached
     MutexName                text, at most 63 bytes: name of the memory's mutex
-                             (the file /dev/shm/<name>.mutex); no '/'
+                             (the file /dev/shm/<name>.mutex); no '/', and no
+                             prefix with nothing after it
     InitialiseFlag           number: shown as 有り (not 0) or 無し in the
                              system-management window; the console zeroes
                              every memory it creates whatever it says
@@ -158,6 +160,7 @@ examples:
 // A failure with the place it was found.
 struct InputError {
     std::string message;
+    int line = 0;  // the line it names, when not the line being read
 };
 
 std::string_view Trim(std::string_view text) {
@@ -192,62 +195,21 @@ std::optional<std::uint32_t> ParseNumber(std::string_view text) {
     return static_cast<std::uint32_t>(*value);
 }
 
-// Length of the well-formed UTF-8 character at the start of text, 0 when there is none.
-std::size_t Utf8CharacterLength(std::string_view text) {
-    const auto lead = static_cast<unsigned char>(text.front());
-    std::size_t length = 0;
-    if (lead < 0x80) {
-        return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-    }
-    if (length == 0 || text.size() < length) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-            return 0;
-        }
-    }
-    return length;
-}
-
 // The CP932 bytes of a UTF-8 text; throws InputError naming the first character that CP932
-// cannot write (or that is no UTF-8).
+// cannot write, or the first byte that is no UTF-8.
 std::string StrictCp932(std::string_view utf8) {
-    const iconv_t converter = iconv_open("CP932", "UTF-8");
-    if (converter == reinterpret_cast<iconv_t>(-1)) {
-        throw InputError{"no CP932 converter on this system"};
+    platform::cp932::StrictConversion converted = platform::cp932::FromUtf8Strict(utf8);
+    using Failure = platform::cp932::StrictConversion::Failure;
+    if (converted.failure == Failure::NotUtf8) {
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(utf8[converted.at]));
+        throw InputError{std::string("byte ") + byte + " is no UTF-8"};
     }
-    std::string result;
-    char* in = const_cast<char*>(utf8.data());
-    std::size_t inLeft = utf8.size();
-    bool failed = false;
-    while (inLeft > 0 && !failed) {
-        char chunk[256];
-        char* out = chunk;
-        std::size_t outLeft = sizeof chunk;
-        failed = iconv(converter, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1) &&
-                 errno != E2BIG;
-        result.append(chunk, static_cast<std::size_t>(out - chunk));
-    }
-    iconv_close(converter);
-    if (failed) {
-        const std::string_view rest = utf8.substr(utf8.size() - inLeft);
-        const std::size_t length = Utf8CharacterLength(rest);
-        if (length == 0) {
-            char byte[8];
-            std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(rest.front()));
-            throw InputError{std::string("byte ") + byte + " is no UTF-8"};
-        }
-        throw InputError{"'" + std::string(rest.substr(0, length)) +
+    if (converted.failure == Failure::NotInCp932) {
+        throw InputError{"'" + std::string(utf8.substr(converted.at, converted.length)) +
                          "' cannot be written in CP932"};
     }
-    return result;
+    return std::move(converted.text);
 }
 
 // The keys of one section: each stores its value into the section's object.
@@ -282,10 +244,23 @@ struct SectionKeys {
     }
 };
 
+// The name without a leading "Global\\" or "Local\\", as the console opens it.
+std::string_view WithoutNamespacePrefix(std::string_view name) {
+    for (const std::string_view prefix :
+         {std::string_view("Global\\"), std::string_view("Local\\")}) {
+        if (name.starts_with(prefix)) return name.substr(prefix.size());
+    }
+    return name;
+}
+
 // The value of a text key as it is stored; throws InputError for a value the field cannot hold.
 std::string StoredText(std::string_view key, std::string_view value, const TextField& text) {
     if (text.fieldSize == 0) {
         return platform::cp932::FromUtf8(value);
+    }
+    // The field ends at its first NUL: the name stored would not be the name written.
+    if (value.find('\0') != std::string_view::npos) {
+        throw InputError{std::string(key) + " holds a NUL byte"};
     }
     std::string stored = StrictCp932(value);
     if (stored.size() >= text.fieldSize) {
@@ -295,6 +270,13 @@ std::string StoredText(std::string_view key, std::string_view value, const TextF
     if (text.objectName && stored.find('/') != std::string::npos) {
         throw InputError{std::string(key) + " '" + std::string(value) +
                          "' holds a '/': no object of that name can be opened"};
+    }
+    if (text.objectName && !stored.empty()) {
+        const std::string_view bare = WithoutNamespacePrefix(stored);
+        if (bare.empty() || bare == "." || bare == "..") {
+            throw InputError{std::string(key) + " '" + std::string(value) +
+                             "' names no object that can be opened"};
+        }
     }
     return stored;
 }
@@ -356,9 +338,16 @@ void SetKey(const SectionKeys& keys, std::string_view key, std::string_view valu
 
 // A kind of section: the line that starts it and the keys of the object it fills. `start`
 // throws InputError when the section may not start (again).
+// The line of each key given in a section.
+using KeyLines = std::map<std::string, int, std::less<>>;
+
+// A kind of section: the line that starts it, the keys of the object it fills, and what checks
+// the object once the section ends (given the heading's line and the keys' lines; throws
+// InputError naming the line at fault).
 struct Section {
     std::string_view heading;
     std::function<SectionKeys()> start;
+    std::function<void(int headingLine, const KeyLines& keyLines)> finish = {};
 };
 
 // Reads a description line by line into the objects of its sections.
@@ -366,7 +355,8 @@ class DescriptionParser {
   public:
     explicit DescriptionParser(std::vector<Section> sections) : sections_(std::move(sections)) {}
 
-    void Line(std::string_view raw) {
+    void Line(std::string_view raw, int number) {
+        number_ = number;
         const std::string_view line = Trim(raw);
         if (line.empty() || line.front() == '#') {
             return;
@@ -378,11 +368,21 @@ class DescriptionParser {
         }
     }
 
+    // Ends the section being read (at a new section or the end of the description).
+    void End() {
+        if (current_ != nullptr && current_->finish) current_->finish(headingLine_, keyLines_);
+        current_ = nullptr;
+    }
+
   private:
     void StartSection(std::string_view line) {
         for (const Section& section : sections_) {
             if (line == section.heading) {
+                End();
                 keys_ = section.start();
+                current_ = &section;
+                headingLine_ = number_;
+                keyLines_.clear();
                 return;
             }
         }
@@ -397,7 +397,9 @@ class DescriptionParser {
         if (!keys_) {
             throw InputError{"a key before " + Headings()};
         }
-        SetKey(*keys_, Trim(line.substr(0, equals)), Trim(line.substr(equals + 1)));
+        const std::string_view key = Trim(line.substr(0, equals));
+        SetKey(*keys_, key, Trim(line.substr(equals + 1)));
+        keyLines_[std::string(key)] = number_;
     }
 
     // "[a]", "[a] or [b]", "[a], [b] or [c]".
@@ -414,6 +416,10 @@ class DescriptionParser {
 
     std::vector<Section> sections_;
     std::optional<SectionKeys> keys_;
+    const Section* current_ = nullptr;
+    int number_ = 0;
+    int headingLine_ = 0;
+    KeyLines keyLines_;
 };
 
 // Feeds the file at inputPath to parser; false after reporting the first failure with its line.
@@ -424,13 +430,14 @@ bool ReadDescription(const std::string& inputPath, DescriptionParser& parser) {
         return false;
     }
     std::string line;
-    for (int number = 1; reader.ReadLine(line); ++number) {
-        try {
-            parser.Line(line);
-        } catch (const InputError& error) {
-            std::fprintf(stderr, "%s:%d: %s\n", inputPath.c_str(), number, error.message.c_str());
-            return false;
-        }
+    int number = 1;
+    try {
+        for (; reader.ReadLine(line); ++number) parser.Line(line, number);
+        parser.End();
+    } catch (const InputError& error) {
+        std::fprintf(stderr, "%s:%d: %s\n", inputPath.c_str(),
+                     error.line != 0 ? error.line : number, error.message.c_str());
+        return false;
     }
     return true;
 }
@@ -449,7 +456,14 @@ struct Definitions {
     service::SharedMemDefinitionRecords records;
     bool seenHeader = false;
     std::size_t recordCount = 0;
+    bool usedEnded = false;  // a record with InUse = 0 came: the later ones are not opened
 };
+
+// The line of key, else the section's heading line.
+int LineOf(const KeyLines& keyLines, std::string_view key, int headingLine) {
+    const auto found = keyLines.find(key);
+    return found == keyLines.end() ? headingLine : found->second;
+}
 
 std::vector<Section> DefinitionSections(Definitions& out) {
     auto header = [&out] {
@@ -467,7 +481,20 @@ std::vector<Section> DefinitionSections(Definitions& out) {
         next.InUse = 1;
         return RecordKeys(next);
     };
-    return {{"[header]", header}, {"[record]", record}};
+    // A record the console opens must name a memory it can attach.
+    auto finishRecord = [&out](int headingLine, const KeyLines& keyLines) {
+        const service::SharedMemDefinitionRecord& last = out.records[out.recordCount - 1];
+        if (out.usedEnded) return;
+        if (last.InUse == 0) {
+            out.usedEnded = true;
+            return;
+        }
+        if (last.Size == 0) {
+            throw InputError{"the record's Size is 0: no memory of 0 bytes can be opened",
+                             LineOf(keyLines, "Size", headingLine)};
+        }
+    };
+    return {{"[header]", header}, {"[record]", record, finishRecord}};
 }
 
 int WriteDefinitions(const std::string& inputPath, const std::string& outputPath) {

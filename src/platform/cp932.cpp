@@ -147,6 +147,28 @@ std::string FromUtf8(std::string_view utf8) {
     return result;
 }
 
+StrictConversion FromUtf8Strict(std::string_view utf8) {
+    StrictConversion result;
+    for (std::size_t at = 0; at < utf8.size();) {
+        const std::size_t length = Utf8SequenceLength(utf8.substr(at));
+        if (length == 0) {
+            result.failure = StrictConversion::Failure::NotUtf8;
+            result.at = at;
+            result.length = 1;
+            return result;
+        }
+        at += length;
+    }
+    Converter& converter = Utf8ToCp932();
+    const std::size_t converted = converter.Valid() ? converter.ConvertRun(utf8, result.text) : 0;
+    if (converted < utf8.size()) {
+        result.failure = StrictConversion::Failure::NotInCp932;
+        result.at = converted;
+        result.length = Utf8SequenceLength(utf8.substr(converted));
+    }
+    return result;
+}
+
 bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && FoldAsciiCase(a) == FoldAsciiCase(b);
 }

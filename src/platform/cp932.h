@@ -42,6 +42,19 @@ std::string ToSystemName(std::string_view cp932);
 // characters CP932 lacks pass through as their original bytes.
 std::string FromUtf8(std::string_view utf8);
 
+// Outcome of a strict conversion: the CP932 text, or where and why it failed.
+struct StrictConversion {
+    enum class Failure { None, NotUtf8, NotInCp932 };
+    std::string text;  // the CP932 bytes (complete only without a failure)
+    Failure failure = Failure::None;
+    std::size_t at = 0;      // byte offset of the first character that failed
+    std::size_t length = 0;  // its length in bytes (1 for a byte that is no UTF-8)
+};
+// CP932 of a UTF-8 text for files that must hold exactly that text: fails on the first byte that
+// is no well-formed UTF-8 (an overlong form or a surrogate included) or the first character CP932
+// lacks, instead of passing it through as FromUtf8 does.
+StrictConversion FromUtf8Strict(std::string_view utf8);
+
 // True when a and b are the same text apart from the case of ASCII letters; a letter that is the
 // trail byte of a double-byte character keeps its case (names as Windows compares them).
 bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);

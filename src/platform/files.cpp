@@ -213,6 +213,11 @@ bool CopyFileSys(const std::string& from, const std::string& to) {
     }
     close(source);
     const struct timespec times[2] = {sourceStatus.st_atim, sourceStatus.st_mtim};
+    // Written in place, the bytes reach the file only on Commit; its times are set after them.
+    if (target.InPlace()) {
+        return ok && target.Commit() &&
+               utimensat(AT_FDCWD, to.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+    }
     return ok && futimens(target.Descriptor(), times) == 0 && target.Commit();
 }
 

@@ -2,14 +2,21 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <limits>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/numbers.h"
@@ -103,8 +110,97 @@ std::string ClaimTemporaryName(const std::string& target, Make&& make) {
     return claimed;
 }
 
-// Extended attributes hold what a new file would not get (access lists among them).
-bool HasExtendedAttributes(int descriptor) { return flistxattr(descriptor, nullptr, 0) > 0; }
+// The process's file-size limit: a write past it would raise SIGXFSZ, which ends the process.
+std::size_t FileSizeLimit() {
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+        limit.rlim_cur > std::numeric_limits<std::size_t>::max()) {
+        return std::numeric_limits<std::size_t>::max();
+    }
+    return static_cast<std::size_t>(limit.rlim_cur);
+}
+
+// Names of the extended attributes of descriptor (each ends in NUL); nothing with errno set.
+std::optional<std::vector<char>> AttributeNames(int descriptor) {
+    for (;;) {
+        const ssize_t size = flistxattr(descriptor, nullptr, 0);
+        if (size < 0) {
+            if (errno == ENOTSUP) return std::vector<char>{};
+            return std::nullopt;
+        }
+        std::vector<char> names(static_cast<std::size_t>(size));
+        const ssize_t got = flistxattr(descriptor, names.data(), names.size());
+        if (got >= 0) {
+            names.resize(static_cast<std::size_t>(got));
+            return names;
+        }
+        if (errno != ERANGE) return std::nullopt;  // grown meanwhile: ask again
+    }
+}
+
+std::optional<std::vector<char>> AttributeValue(int descriptor, const char* name) {
+    for (;;) {
+        const ssize_t size = fgetxattr(descriptor, name, nullptr, 0);
+        if (size < 0) return std::nullopt;
+        std::vector<char> value(static_cast<std::size_t>(size));
+        const ssize_t got = fgetxattr(descriptor, name, value.data(), value.size());
+        if (got >= 0) {
+            value.resize(static_cast<std::size_t>(got));
+            return value;
+        }
+        if (errno != ERANGE) return std::nullopt;
+    }
+}
+
+constexpr const char* kAccessList = "system.posix_acl_access";
+
+// Copies the extended attributes and access lists of the file `from` to the file `to`. A file
+// capability never goes with new bytes; a security label goes where the process may give it, else
+// the folder's stands. False when anything else could not be copied.
+bool CopyAttributes(int from, int to) {
+    const auto names = AttributeNames(from);
+    if (!names) return false;
+    bool accessList = false;
+    for (std::size_t at = 0; at < names->size();) {
+        const char* name = names->data() + at;
+        at += std::strlen(name) + 1;
+        const std::string_view view(name);
+        if (view == "security.capability") continue;
+        const bool label = view.starts_with("security.");
+        accessList = accessList || view == kAccessList;
+        const auto value = AttributeValue(from, name);
+        const bool copied = value && fsetxattr(to, name, value->data(), value->size(), 0) == 0;
+        if (!copied && !label) return false;
+    }
+    // The temporary may have taken the folder's default list; the old file had none.
+    return accessList || fremovexattr(to, kAccessList) == 0 || errno == ENODATA || errno == ENOTSUP;
+}
+
+// Copies count bytes from the start of `from` to the start of `to`; false (errno set) on failure.
+bool CopyBytes(int from, int to, std::size_t count) {
+    char buffer[65536];
+    for (std::size_t done = 0; done < count;) {
+        const ssize_t got =
+            pread(from, buffer, std::min(sizeof buffer, count - done), static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            if (got == 0) errno = EIO;  // shorter than it was
+            return false;
+        }
+        for (ssize_t put = 0; put < got;) {
+            const ssize_t wrote = pwrite(to, buffer + put, static_cast<std::size_t>(got - put),
+                                         static_cast<off_t>(done) + put);
+            if (wrote < 0 && errno == EINTR) continue;
+            if (wrote < 0) return false;
+            put += wrote;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+// A file in memory, where the bytes of a write in place gather; -1 with errno set.
+int MemoryFile() { return memfd_create("zorvek-in-place", MFD_CLOEXEC); }
 
 bool SyncFolderSys(const std::string& folder) {
     const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -148,40 +244,42 @@ bool ReplacingFile::OpenSystemPath(const std::string& systemPath, Durability dur
     }
     struct stat old;
     if (lstat(target_.c_str(), &old) != 0) {
-        // A new file: the umask decides its permissions.
-        return errno == ENOENT && CreateTemporary();
+        // A new file: the umask (or the folder's default access list) decides its permissions.
+        return errno == ENOENT && CreateTemporary(0666);
     }
     if (S_ISLNK(old.st_mode)) {
         errno = ELOOP;
         return false;
     }
-    if (!S_ISREG(old.st_mode)) return CreateTemporary();  // the rename decides
+    if (!S_ISREG(old.st_mode)) return CreateTemporary(0666);  // the rename decides
     // Asked as a plain write asks: a file the user may not write is refused.
-    const int existing = open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int existing = open(target_.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (existing < 0 && errno == EACCES) {
+        existing = open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    }
     if (existing < 0) return false;
-    if (fstat(existing, &old) != 0) {
-        const int failure = errno;
+    if (fstat(existing, &old) != 0 || !S_ISREG(old.st_mode) ||
+        fcntl(existing, F_SETFL, fcntl(existing, F_GETFL) & ~O_NONBLOCK) != 0) {
+        const int failure = S_ISREG(old.st_mode) ? errno : ENXIO;
         close(existing);
         errno = failure;
         return false;
     }
-    const bool renameKeepsAll = old.st_nlink == 1 && !HasExtendedAttributes(existing);
-    if (renameKeepsAll && CreateTemporary()) {
-        if (TakeOver(old)) {
+    // Made 0600 and given all the old file had before its first byte.
+    if (old.st_nlink == 1 && CreateTemporary(0600)) {
+        if (TakeOver(existing, old)) {
             close(existing);
             return true;
         }
         Drop(0);
     }
-    StartInPlace(existing, old);
-    return true;
+    return StartInPlace(existing, old);
 }
 
-bool ReplacingFile::CreateTemporary() {
-    temporary_ = ClaimTemporaryName(target_, [this](const std::string& name) {
-        // Mode 0666 rather than mkstemp's 0600, so the umask decides as for any new file.
+bool ReplacingFile::CreateTemporary(mode_t mode) {
+    temporary_ = ClaimTemporaryName(target_, [this, mode](const std::string& name) {
         const int descriptor =
-            open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+            open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (descriptor < 0) return false;
         if (flock(descriptor, LOCK_EX | LOCK_NB) == 0 && IsNamed(descriptor, name)) {
             descriptor_ = descriptor;
@@ -194,59 +292,82 @@ bool ReplacingFile::CreateTemporary() {
     return !temporary_.empty();
 }
 
-bool ReplacingFile::TakeOver(const struct stat& old) {
+bool ReplacingFile::TakeOver(int old, const struct stat& status) {
     struct stat made;
     if (fstat(descriptor_, &made) != 0) return false;
-    if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
-        fchown(descriptor_, old.st_uid, old.st_gid) != 0) {
+    if ((made.st_uid != status.st_uid || made.st_gid != status.st_gid) &&
+        fchown(descriptor_, status.st_uid, status.st_gid) != 0) {
         return false;
     }
-    // The console wrote the bytes: no setuid, setgid or sticky bit goes with them.
-    return fchmod(descriptor_, old.st_mode & 0777) == 0;
+    // The permissions last: they set the access list's mask as the old file had it. The console
+    // wrote the bytes: no setuid, setgid or sticky bit goes with them.
+    return CopyAttributes(old, descriptor_) && fchmod(descriptor_, status.st_mode & 0777) == 0;
 }
 
-void ReplacingFile::StartInPlace(int descriptor, const struct stat& old) {
-    descriptor_ = descriptor;
+bool ReplacingFile::StartInPlace(int target, const struct stat& status) {
+    descriptor_ = MemoryFile();
+    if (descriptor_ < 0) {
+        const int failure = errno;
+        close(target);
+        errno = failure;
+        return false;
+    }
+    targetDescriptor_ = target;
     inPlace_ = true;
-    oldMode_ = old.st_mode;
-    oldLength_ = old.st_size;
-    reserved_ = static_cast<std::size_t>(old.st_size);
-}
-
-bool ReplacingFile::Reserve(std::size_t end) {
-    if (end <= reserved_) return true;
-    // Taking the room first makes a full disk fail before the bytes are overwritten.
-    if (fallocate(descriptor_, 0, static_cast<off_t>(reserved_),
-                  static_cast<off_t>(end - reserved_)) != 0 &&
-        errno != EOPNOTSUPP && errno != ENOSYS) {
-        return false;
-    }
-    reserved_ = end;
+    overwritten_ = false;
+    oldMode_ = status.st_mode;
+    oldLength_ = status.st_size;
     return true;
 }
 
-bool ReplacingFile::EndInPlace(bool complete) {
-    const off_t reached = lseek(descriptor_, 0, SEEK_CUR);
-    struct stat now;
-    if (reached < 0 || fstat(descriptor_, &now) != 0) return false;
-    const off_t length = complete ? reached : std::max(reached, oldLength_);
-    if (now.st_size != length && ftruncate(descriptor_, length) != 0) return false;
+void ReplacingFile::CopyOldAside() {
+    const int copy = MemoryFile();
+    if (copy < 0) return;
+    if (!CopyBytes(targetDescriptor_, copy, static_cast<std::size_t>(oldLength_))) {
+        close(copy);  // a file that cannot be read (write-only): no way back
+        return;
+    }
+    oldBytes_ = copy;
+}
+
+bool ReplacingFile::OverwriteInPlace() {
+    overwritten_ = true;
+    if (!CopyBytes(hold_, targetDescriptor_, written_) ||
+        ftruncate(targetDescriptor_, static_cast<off_t>(written_)) != 0) {
+        return false;
+    }
     // The console wrote the bytes: no setuid, setgid or sticky bit stays on them.
-    const bool changed = complete || reached > 0;
-    return !changed || (oldMode_ & 07000) == 0 || fchmod(descriptor_, oldMode_ & 0777) == 0;
+    if ((oldMode_ & 07000) != 0 && fchmod(targetDescriptor_, oldMode_ & 0777) != 0) return false;
+    return durability_ != Durability::Synced || fsync(targetDescriptor_) == 0;
+}
+
+bool ReplacingFile::RestoreInPlace() {
+    if (oldBytes_ < 0 || !overwritten_) {
+        errno = ENOENT;
+        return false;
+    }
+    const bool restored =
+        CopyBytes(oldBytes_, targetDescriptor_, static_cast<std::size_t>(oldLength_)) &&
+        ftruncate(targetDescriptor_, oldLength_) == 0 &&
+        (durability_ != Durability::Synced || fsync(targetDescriptor_) == 0);
+    if (restored) overwritten_ = false;
+    return restored;
 }
 
 bool ReplacingFile::Write(const void* data, std::size_t count) {
     if (descriptor_ < 0 || failed_) return false;
-    if (inPlace_ && !Reserve(written_ + count)) {
+    const std::size_t limit = FileSizeLimit();
+    if (count > limit - std::min(written_, limit)) {
+        // Found before the write: passing the limit would end the process.
         failed_ = true;
-        failure_ = errno;
+        failure_ = EFBIG;
+        errno = EFBIG;
         return false;
     }
     const char* bytes = static_cast<const char*>(data);
+    const bool behind = durability_ == Durability::Synced && !inPlace_;
     while (count > 0) {
-        const std::size_t wanted =
-            durability_ == Durability::Synced ? std::min(count, kWriteBehindBytes) : count;
+        const std::size_t wanted = behind ? std::min(count, kWriteBehindBytes) : count;
         const ssize_t written = write(descriptor_, bytes, wanted);
         if (written < 0) {
             if (errno == EINTR) continue;
@@ -254,7 +375,7 @@ bool ReplacingFile::Write(const void* data, std::size_t count) {
             failure_ = errno;
             return false;
         }
-        if (durability_ == Durability::Synced) {
+        if (behind) {
             // Only a start: Finish syncs the whole file and reports what failed.
             sync_file_range(descriptor_, static_cast<off64_t>(written_), written,
                             SYNC_FILE_RANGE_WRITE);
@@ -273,25 +394,25 @@ bool ReplacingFile::Finish() {
         errno = EBADF;
         return false;
     }
-    int failure = failed_ ? failure_ : 0;
-    if (failure == 0 && inPlace_ && !EndInPlace(true)) failure = errno;
-    if (failure == 0 && durability_ == Durability::Synced && fsync(descriptor_) != 0) {
-        failure = errno;
-    }
+    if (failed_) return Drop(failure_);
     if (inPlace_) {
-        if (failure != 0) EndInPlace(false);
-        if (close(descriptor_) != 0 && failure == 0) failure = errno;
-        descriptor_ = -1;
-        finished_ = failure == 0;
-        errno = failure;
-        return finished_;
+        // The room is taken before the first old byte is overwritten, the length left alone.
+        if (written_ > FileSizeLimit()) return Drop(EFBIG);
+        if (written_ > 0 &&
+            fallocate(targetDescriptor_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(written_)) !=
+                0 &&
+            errno != EOPNOTSUPP && errno != ENOSYS) {
+            return Drop(errno);
+        }
+        CopyOldAside();
+    } else if (durability_ == Durability::Synced && fsync(descriptor_) != 0) {
+        return Drop(errno);
     }
-    if (failure != 0) return Drop(failure);
     // The temporary stays locked through a second descriptor until it is renamed.
     hold_ = fcntl(descriptor_, F_DUPFD_CLOEXEC, 0);
     const int closed = close(descriptor_);
     descriptor_ = -1;
-    if (closed != 0) return Drop(errno);
+    if (closed != 0 || hold_ < 0) return Drop(errno);
     finished_ = true;
     return true;
 }
@@ -303,7 +424,13 @@ bool ReplacingFile::Rename() {
         errno = EBADF;
         return false;
     }
-    if (inPlace_) return true;
+    if (inPlace_) {
+        if (overwritten_) return true;
+        if (OverwriteInPlace()) return true;
+        const int failure = errno;
+        RestoreInPlace();
+        return Drop(failure);
+    }
     // A link planted while the file was being written is refused as well; rename would replace
     // the link itself, but the user asked for the file the link stood in for.
     if (IsLinkSys(target_)) return Drop(ELOOP);
@@ -320,6 +447,7 @@ bool ReplacingFile::SyncFolder() {
 
 void ReplacingFile::KeepOld() {
     struct stat old;
+    // In place, the old bytes were copied aside by Finish.
     if (!kept_.empty() || inPlace_ || !finished_ || temporary_.empty() ||
         lstat(target_.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) {
         return;
@@ -330,6 +458,7 @@ void ReplacingFile::KeepOld() {
 }
 
 bool ReplacingFile::PutOldBack() {
+    if (inPlace_) return RestoreInPlace();
     if (kept_.empty()) {
         errno = ENOENT;
         return false;
@@ -345,6 +474,8 @@ bool ReplacingFile::Drop(int failure) {
     temporary_.clear();
     CloseDescriptor(descriptor_);
     CloseDescriptor(hold_);
+    CloseDescriptor(targetDescriptor_);
+    CloseDescriptor(oldBytes_);
     finished_ = false;
     errno = failure;
     return false;
@@ -352,7 +483,6 @@ bool ReplacingFile::Drop(int failure) {
 
 void ReplacingFile::Abandon() {
     const int failure = errno;  // a caller may still read why its write failed
-    if (inPlace_ && descriptor_ >= 0) EndInPlace(false);
     if (!kept_.empty()) unlink(kept_.c_str());
     kept_.clear();
     Drop(failure);
@@ -373,5 +503,28 @@ PairFailure ReplaceBoth(ReplacingFile& first, ReplacingFile& second) {
 }
 
 bool IsSymbolicLink(const std::string& path) { return IsLinkSys(SystemPath(path)); }
+
+FolderWriteLock::~FolderWriteLock() { CloseDescriptor(descriptor_); }
+
+bool FolderWriteLock::Take(const std::string& path) {
+    CloseDescriptor(descriptor_);
+    // A save that holds it writes two files and syncs them: a few seconds cover a slow disk.
+    constexpr int kTries = 500;
+    constexpr struct timespec kPause = {0, 10'000'000};
+    const int folder = open(FolderOf(SystemPath(path)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return false;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        if (flock(folder, LOCK_EX | LOCK_NB) == 0) {
+            descriptor_ = folder;
+            return true;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) break;
+        nanosleep(&kPause, nullptr);
+    }
+    const int failure = errno;
+    close(folder);
+    errno = failure;
+    return false;
+}
 
 }  // namespace platform::files

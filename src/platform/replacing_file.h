@@ -7,16 +7,21 @@
 // and is renamed over the old one only once every byte is written, so a full
 // disk or a failed write leaves the old file exactly as it was. The new file
 // keeps what the owner gave the old one: its permissions (never the setuid,
-// setgid or sticky bit: the console wrote the bytes), its owner and its group.
-// A file the user may not write is refused, as a plain write would be.
+// setgid or sticky bit: the console wrote the bytes), its owner and group, its
+// extended attributes and access lists (never a file capability; a security
+// label where the process may give it, else the folder's stands). The temporary
+// of an existing file is made 0600 and has all of that before its first byte,
+// so no one the old file kept out can read the new bytes meanwhile. A file the
+// user may not write is refused, as a plain write would be.
 //
-// Where a rename would lose what it cannot carry over (a second name of the
-// file, extended attributes or access lists, an owner this process cannot give
-// back, a folder that refuses new files), the file is written in place: its
-// bytes are overwritten from the start, the room for a longer file is taken
-// before its bytes are written, and the file is cut to its new length at the
-// end. A failure while writing in place leaves the old length, but the bytes
-// written so far stay.
+// Where a rename cannot keep what the owner gave (a second name of the file, an
+// owner this process cannot give back, a folder that refuses new files, an
+// attribute that cannot be copied), the file is written in place. The new
+// bytes then gather in memory first; only when all are there, the room for them
+// is taken (without changing the file's length) and they fit under the
+// process's file-size limit is the file overwritten from its start and cut to
+// its new length. Should that overwrite still fail (a disk that cannot reserve
+// room and is full, an I/O error), the old bytes are written back.
 //
 // The temporary file has a short name tied to the target's name (".zv-" and a
 // hash of the name), so every name that could be written before still can. It
@@ -46,47 +51,49 @@ class ReplacingFile {
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-    // Starts writing path (CP932): creates the temporary file beside it, or opens the file itself
-    // for a write in place. False, with errno set, when the target is a symbolic link (ELOOP), the
-    // user may not write it (EACCES, EROFS, ...) or the folder cannot take a new file.
+    // Starts writing path (CP932): creates the temporary file beside it, or prepares a write in
+    // place. False, with errno set, when the target is a symbolic link (ELOOP), the user may not
+    // write it (EACCES, EROFS, ...) or the folder cannot take a new file.
     bool Open(const std::string& path, Durability durability = Durability::Flushed);
     // As Open, for a path already in the system's encoding (UTF-8), as folder walks hold them.
     bool OpenSystemPath(const std::string& systemPath, Durability durability = Durability::Flushed);
-    // Writes all count bytes after those written so far; false on failure. A failure sticks: the
+    // Writes all count bytes after those written so far; false on failure (EFBIG, before a byte
+    // is written, when the file would pass the process's file-size limit). A failure sticks: the
     // following Commit fails.
     bool Write(const void* data, std::size_t count);
     // Finish, then Replace: the usual end of a file written whole.
     bool Commit();
     // Flushes (Synced: onto the disk) and closes the file written. False (errno set, the temporary
     // removed) when any byte could not be written. A temporary stays beside the target, still
-    // locked, for Rename. Files that must change together are all finished before the first is
-    // renamed.
+    // locked, for Rename. Written in place: checks that the new bytes fit (room on the disk, the
+    // file-size limit) without touching the target yet. Files that must change together are all
+    // finished before the first is renamed.
     bool Finish();
     // Rename, then SyncFolder.
     bool Replace();
     // Checks once more that the target is no symbolic link and renames the finished temporary
-    // over it. False (errno set, the target untouched, the temporary removed) on failure. A file
-    // written in place is in place already.
+    // over it. False (errno set, the target untouched, the temporary removed) on failure. Written
+    // in place: overwrites the target now; on failure its old bytes are written back.
     bool Rename();
     // Synced: puts the rename on the disk (fsync of the folder). False, errno set, when that
     // failed: the new file is in place but may not survive a crash.
     bool SyncFolder();
-    // Before Rename: gives the file being replaced a second, temporary name, so that PutOldBack can
-    // bring it back after the rename. The caller holds the old file locked meanwhile (a leftover
-    // that is locked is not removed). Does nothing when there is no old file, the file is written
-    // in place, or the file system refuses a second name.
+    // Before Rename: keeps the file being replaced, so that PutOldBack can bring it back after the
+    // rename (a second, temporary name; in place, a copy of its bytes). The caller holds the old
+    // file locked meanwhile (a leftover that is locked is not removed). Does nothing when there is
+    // no old file or the file system refuses a second name.
     void KeepOld();
     // After Rename: puts the file kept by KeepOld back in place of the new one. False (errno set)
     // when nothing was kept or the rename failed.
     bool PutOldBack();
     // Drops the temporary file, written or finished, and the old file's second name; the target
-    // stays as it was. A file written in place gets its old length back. Does nothing when there
-    // is nothing to drop.
+    // stays as it was. Does nothing when there is nothing to drop.
     void Abandon();
 
     bool IsOpen() const { return descriptor_ >= 0; }
-    // Descriptor of the file written (the temporary, or the target itself in place), -1 while
-    // closed. Bytes written to it directly count as written from its present offset on.
+    // Descriptor the bytes go to until Finish (the temporary; in place, where the new bytes
+    // gather), -1 while closed. Bytes written to it directly count as written from its present
+    // offset on.
     int Descriptor() const { return descriptor_; }
     // True when the target is written in place rather than replaced.
     bool InPlace() const { return inPlace_; }
@@ -96,16 +103,19 @@ class ReplacingFile {
     int WriteFailure() const { return failure_; }
 
   private:
-    // Makes the temporary file; false with errno set.
-    bool CreateTemporary();
-    // Gives the temporary the old file's owner, group and permissions; false when it cannot.
-    bool TakeOver(const struct stat& old);
-    // Writes the open target itself from its start (old: its status when it was opened).
-    void StartInPlace(int descriptor, const struct stat& old);
-    // Ends a write in place: complete, cut to the offset reached; else back to the old length.
-    bool EndInPlace(bool complete);
-    // Takes the room for the bytes up to end before they are written in place.
-    bool Reserve(std::size_t end);
+    // Makes the temporary file (mode: its permissions at creation); false with errno set.
+    bool CreateTemporary(mode_t mode);
+    // Gives the temporary the old file's owner, group, attributes and permissions; false when it
+    // cannot keep them all.
+    bool TakeOver(int old, const struct stat& status);
+    // Prepares a write in place of the open target (status: its status when it was opened).
+    bool StartInPlace(int target, const struct stat& status);
+    // In place: copies the target's present bytes aside, so a failed overwrite can restore them.
+    void CopyOldAside();
+    // In place: overwrites the target with the gathered bytes; false (errno set) on failure.
+    bool OverwriteInPlace();
+    // In place: writes the copied old bytes back over the target.
+    bool RestoreInPlace();
     // Removes the temporary file and leaves `failure` in errno; always false.
     bool Drop(int failure);
 
@@ -113,16 +123,37 @@ class ReplacingFile {
     std::string temporary_;  // system path of the temporary file
     std::string kept_;       // second name of the old file (KeepOld)
     int descriptor_ = -1;
-    int hold_ = -1;  // the finished temporary, kept open so that its lock lasts until Rename
+    int hold_ = -1;  // the finished temporary, or the gathered bytes in place, until Rename
     Durability durability_ = Durability::Flushed;
     bool inPlace_ = false;
     bool finished_ = false;
-    mode_t oldMode_ = 0;        // in place: the file's permissions when it was opened
-    off_t oldLength_ = 0;       // in place: the file's length when it was opened
-    std::size_t reserved_ = 0;  // in place: bytes the file has room for
+    int targetDescriptor_ = -1;  // in place: the target, open for writing
+    int oldBytes_ = -1;          // in place: a copy of the target's bytes before the overwrite
+    bool overwritten_ = false;   // in place: the target holds the new bytes
+    mode_t oldMode_ = 0;         // in place: the file's permissions when it was opened
+    off_t oldLength_ = 0;        // in place: the file's length when it was opened
     bool failed_ = false;
     int failure_ = 0;  // errno of the first failed write
     std::size_t written_ = 0;
+};
+
+// Held by the writer of files that must change together (an image pair) from before the first
+// byte to after the last rename: writers of the same folder take turns, so the files on disk are
+// always one writer's. A second writer waits for the first a few seconds, then gives up. It binds
+// writers that take it; readers lock the files themselves.
+class FolderWriteLock {
+  public:
+    FolderWriteLock() = default;
+    ~FolderWriteLock();
+    FolderWriteLock(const FolderWriteLock&) = delete;
+    FolderWriteLock& operator=(const FolderWriteLock&) = delete;
+
+    // Takes the lock of the folder that holds path (CP932). False, errno set (EWOULDBLOCK when
+    // another writer kept it all the while), when it could not.
+    bool Take(const std::string& path);
+
+  private:
+    int descriptor_ = -1;
 };
 
 // Which of two files put in place together failed.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/files.h"
@@ -12,25 +13,51 @@ namespace platform {
 
 // ---- TextFileWriter ------------------------------------------------------------------------
 
+namespace {
+
+// The buffer is written out once it holds this many bytes, so that a long text (a dump of many
+// lines) reaches the file in a few large writes rather than two calls per line.
+constexpr std::size_t kBufferSize = 32768;
+
+bool WriteAll(int descriptor, const char* bytes, std::size_t count) {
+    while (count > 0) {
+        const ssize_t written = ::write(descriptor, bytes, count);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+}  // namespace
+
 TextFileWriter::~TextFileWriter() { Close(); }
 
 bool TextFileWriter::Open(const std::string& path, Mode mode, bool flushEachWrite,
                           files::ReplacingFile::Durability durability) {
     Close();
-    if (path.empty()) return false;
-    int descriptor = -1;
-    if (mode == Mode::Append) {
-        descriptor = files::OpenForAppend(path);
-    } else {
-        replacing_ = std::make_unique<files::ReplacingFile>();
-        if (replacing_->Open(path, durability)) descriptor = dup(replacing_->Descriptor());
-    }
-    if (descriptor >= 0) file_ = fdopen(descriptor, mode == Mode::Append ? "ab" : "wb");
-    if (file_ == nullptr) {
-        if (descriptor >= 0) close(descriptor);
-        replacing_.reset();
+    if (path.empty()) {
+        errno = ENOENT;
         return false;
     }
+    if (mode == Mode::Append) {
+        appended_ = files::OpenForAppend(path);
+        if (appended_ < 0) return false;
+    } else {
+        replacing_ = std::make_unique<files::ReplacingFile>();
+        if (!replacing_->Open(path, durability)) {
+            const int failure = errno;
+            replacing_.reset();
+            errno = failure;
+            return false;
+        }
+    }
+    open_ = true;
+    buffer_.clear();
+    buffer_.reserve(kBufferSize);
     flushEachWrite_ = flushEachWrite;
     failed_ = false;
     return true;
@@ -42,65 +69,70 @@ bool TextFileWriter::Track(bool ok) {
 }
 
 bool TextFileWriter::Write(std::string_view text) {
-    if (file_ == nullptr) return false;
+    if (!open_) return false;
     const bool written = PutTranslated(text);
     return Track(FlushIfAsked() && written);
 }
 
 bool TextFileWriter::WriteLine(std::string_view line) {
-    if (file_ == nullptr) return false;
+    if (!open_) return false;
     const bool lineWritten = PutTranslated(line);
-    const bool endWritten = PutTranslated("\n");
+    const bool endWritten = Put("\r\n", 2);
     return Track(FlushIfAsked() && lineWritten && endWritten);
 }
 
 bool TextFileWriter::WriteVerbatim(std::string_view text) {
-    if (file_ == nullptr) return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), file_) == text.size();
+    if (!open_) return false;
+    const bool written = Put(text.data(), text.size());
     return Track(FlushIfAsked() && written);
 }
 
-bool TextFileWriter::PutTranslated(std::string_view text) {
-    // The translated text is gathered in pieces of this size, so that a long text (a dump of
-    // many lines) reaches the file in a few large writes rather than two calls per line.
-    constexpr std::size_t kPieceSize = 32768;
-    char piece[kPieceSize];
-    std::size_t used = 0;
+bool TextFileWriter::Put(const char* bytes, std::size_t count) {
     bool ok = true;
-    const auto put = [&](const char* bytes, std::size_t length) {
-        while (length > 0) {
-            if (used == kPieceSize) {
-                if (std::fwrite(piece, 1, used, file_) != used) ok = false;
-                used = 0;
-            }
-            const std::size_t taken = std::min(length, kPieceSize - used);
-            std::memcpy(piece + used, bytes, taken);
-            used += taken;
-            bytes += taken;
-            length -= taken;
-        }
-    };
+    while (count > 0) {
+        if (buffer_.size() >= kBufferSize) ok = WriteBuffer() && ok;
+        const std::size_t taken = std::min(count, kBufferSize - buffer_.size());
+        buffer_.append(bytes, taken);
+        bytes += taken;
+        count -= taken;
+    }
+    return ok;
+}
+
+bool TextFileWriter::PutTranslated(std::string_view text) {
+    bool ok = true;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t newline = text.find('\n', start);
         const bool hasNewline = newline != std::string_view::npos;
         if (!hasNewline) newline = text.size();
-        put(text.data() + start, newline - start);
-        if (hasNewline) put("\r\n", 2);
+        ok = Put(text.data() + start, newline - start) && ok;
+        if (hasNewline) ok = Put("\r\n", 2) && ok;
         start = newline + 1;
     }
-    if (used > 0 && std::fwrite(piece, 1, used, file_) != used) ok = false;
     return ok;
 }
 
-bool TextFileWriter::FlushIfAsked() { return !flushEachWrite_ || std::fflush(file_) == 0; }
+bool TextFileWriter::WriteBuffer() {
+    if (buffer_.empty()) return true;
+    const bool ok = replacing_ ? replacing_->Write(buffer_.data(), buffer_.size())
+                               : WriteAll(appended_, buffer_.data(), buffer_.size());
+    buffer_.clear();
+    return ok;
+}
 
-bool TextFileWriter::Flush() { return file_ != nullptr && Track(std::fflush(file_) == 0); }
+bool TextFileWriter::FlushIfAsked() { return !flushEachWrite_ || WriteBuffer(); }
+
+bool TextFileWriter::Flush() { return open_ && Track(WriteBuffer()); }
 
 bool TextFileWriter::Close() {
-    if (file_ == nullptr) return true;
-    bool ok = std::fclose(file_) == 0 && !failed_;
-    file_ = nullptr;
+    if (!open_) return true;
+    bool ok = WriteBuffer() && !failed_;
+    open_ = false;
+    if (appended_ >= 0) {
+        ok = ::close(appended_) == 0 && ok;
+        appended_ = -1;
+    }
     if (replacing_) {
         if (ok) {
             ok = replacing_->Commit();
@@ -113,17 +145,22 @@ bool TextFileWriter::Close() {
 }
 
 void TextFileWriter::Abandon() {
-    if (file_ != nullptr) std::fclose(file_);
-    file_ = nullptr;
+    if (appended_ >= 0) {
+        WriteBuffer();  // what was appended stays appended
+        ::close(appended_);
+    }
+    appended_ = -1;
+    open_ = false;
+    buffer_.clear();
     replacing_.reset();
 }
 
 std::uint64_t TextFileWriter::Size() {
+    if (!open_) return 0;
+    if (replacing_) return replacing_->Written() + buffer_.size();
     struct stat status;
-    if (file_ == nullptr || std::fflush(file_) != 0 || fstat(fileno(file_), &status) != 0) {
-        return 0;
-    }
-    return static_cast<std::uint64_t>(status.st_size);
+    if (fstat(appended_, &status) != 0) return 0;
+    return static_cast<std::uint64_t>(status.st_size) + buffer_.size();
 }
 
 // ---- reading -------------------------------------------------------------------------------

@@ -16,9 +16,9 @@
 
 namespace platform {
 
-// Writes a text file, turning every LF into CR LF. A file written whole (Truncate) goes to a
-// temporary file beside it and replaces the old file only when Close finds every byte written;
-// a file appended to is never reached through a symbolic link.
+// Writes a text file, turning every LF into CR LF. A file written whole (Truncate) goes through a
+// ReplacingFile and replaces the old file only when Close finds every byte written; a file
+// appended to is never reached through a symbolic link. The writer buffers the text itself.
 class TextFileWriter {
   public:
     // Whether the file is written whole, replacing an existing file on Close, or appended to.
@@ -30,8 +30,8 @@ class TextFileWriter {
     TextFileWriter& operator=(const TextFileWriter&) = delete;
 
     // Opens path for writing (Append: creating it when missing); with flushEachWrite every Write
-    // and WriteLine reaches the file before it returns. False when the file cannot be opened
-    // or path is a symbolic link, a FIFO or a device.
+    // and WriteLine reaches the file before it returns. False (errno set) when the file cannot be
+    // opened or path is a symbolic link, a FIFO or a device.
     bool Open(
         const std::string& path, Mode mode, bool flushEachWrite = false,
         files::ReplacingFile::Durability durability = files::ReplacingFile::Durability::Flushed);
@@ -50,23 +50,28 @@ class TextFileWriter {
     // Closes without replacing anything: a file written whole is dropped, the old one stays.
     void Abandon();
     // True while a file is open.
-    bool IsOpen() const { return file_ != nullptr; }
+    bool IsOpen() const { return open_; }
     // True once a write into the open file has failed (Close will then fail too).
     bool Failed() const { return failed_; }
     // Length of the file in bytes including what is buffered, 0 while closed.
     std::uint64_t Size();
 
   private:
-    // Writes text to the stream, each LF as CR LF; false on a write failure.
+    // Buffers bytes, writing the buffer out when it is full; false on a write failure.
+    bool Put(const char* bytes, std::size_t count);
+    // Buffers text, each LF as CR LF; false on a write failure.
     bool PutTranslated(std::string_view text);
-    // Flushes when every write is to reach the file at once; false on failure.
+    // Writes the buffer to the file; false on failure.
+    bool WriteBuffer();
+    // Writes the buffer out when every write is to reach the file at once; false on failure.
     bool FlushIfAsked();
-
     // Notes a failed write, so that Close does not put an incomplete file in place.
     bool Track(bool ok);
 
-    std::FILE* file_ = nullptr;
+    bool open_ = false;
+    int appended_ = -1;                                // the file appended to
     std::unique_ptr<files::ReplacingFile> replacing_;  // set while writing a file whole
+    std::string buffer_;
     bool flushEachWrite_ = false;
     bool failed_ = false;
 };

@@ -22,6 +22,7 @@ namespace service {
 namespace {
 
 using platform::files::ExclusiveFile;
+using platform::files::FolderWriteLock;
 using platform::files::OpenMode;
 using platform::files::OpenResult;
 using platform::files::ReplacingFile;
@@ -183,6 +184,14 @@ struct StagedFile {
     ExclusiveFile finished;  // the complete temporary file
 };
 
+// Takes the lock that keeps other writers off the pair (its folder's) from before the first byte to
+// after the last rename; false (reported) when another writer kept it too long.
+bool TakePairLock(FolderWriteLock& lock, const std::string& managementPath) {
+    if (lock.Take(managementPath)) return true;
+    ReportWriteError(managementPath);
+    return false;
+}
+
 // Takes the lock of the file being replaced; false (reported) when another program holds it or
 // it cannot be opened. A missing file needs no lock.
 bool HoldOld(StagedFile& file) {
@@ -224,7 +233,7 @@ bool RangeInside(const ImageRecord& record, std::size_t sourceSize) {
 
 // Writes the new data file beside the old one: the old file's bytes with the record's range
 // written over them, so bytes before and beyond the range stay as they were.
-ImageWriteResult StageImageData(StagedFile& management, StagedFile& data,
+ImageWriteResult StageImageData(FolderWriteLock& lock, StagedFile& management, StagedFile& data,
                                 std::span<const std::uint8_t> source, ImageRecord& record,
                                 const SourceStillWhole& stillWhole) {
     if (!RangeInside(record, source.size())) {
@@ -232,6 +241,7 @@ ImageWriteResult StageImageData(StagedFile& management, StagedFile& data,
         return ImageWriteResult::FileError;
     }
     if (platform::files::Exists(data.path) && !AskOverwrite()) return ImageWriteResult::Declined;
+    if (!TakePairLock(lock, management.path)) return ImageWriteResult::FileError;
     // Both old files are held before a byte is written: a data file written in place must not
     // change while its management file cannot follow.
     if (!HoldOld(data) || !HoldOld(management)) return ImageWriteResult::FileError;
@@ -446,12 +456,16 @@ ImageWriteResult WriteImageFile(ImageWritePart what, const std::string& manageme
                                 ImageRecord& record, std::uint32_t recordBytes,
                                 const SourceStillWhole& stillWhole) {
     const bool withData = what == ImageWritePart::DataAndRecord;
+    // Declared first, so it is released last: after the locks on the pair's files are gone.
+    FolderWriteLock pairLock;
     StagedFile data(dataPath);
     StagedFile management(managementPath);
     if (withData) {
         const ImageWriteResult staged =
-            StageImageData(management, data, source, record, stillWhole);
+            StageImageData(pairLock, management, data, source, record, stillWhole);
         if (staged != ImageWriteResult::Written) return staged;
+    } else if (!TakePairLock(pairLock, managementPath)) {
+        return ImageWriteResult::FileError;
     }
     const std::size_t count = std::min<std::size_t>(recordBytes, kImageRecordSize);
     if (!StageRecord(management, record, count)) return ImageWriteResult::FileError;

@@ -145,9 +145,14 @@ using SourceStillWhole = std::function<bool()>;
 // sharing until both are in place. Should the management file then fail to
 // replace its old one (it has been made a folder or a link meanwhile), the old
 // data file is put back and the failure is reported. A file that a rename
-// would rob of what its owner gave it (a second name, extended attributes) is
-// written in place instead, which no later failure can undo. A file that is a
-// symbolic link is refused and named.
+// would rob of what its owner gave it (a second name, an owner the process
+// cannot give back) is written in place instead, only once both new files are
+// complete and checked, and a record that then fails brings the data file's
+// old bytes back. A file that is a symbolic link is refused and named.
+//
+// One save at a time writes the pairs of a folder: another console's save of
+// the same pair waits for it (a few seconds, then is refused with the write
+// error), so the pair on disk is always one save's, also when both are new.
 //
 // `source` may be a shared memory that its target cuts at any time: the bytes go from it to the
 // file by the system, which fails a read past the memory's end rather than faulting, and a

@@ -113,6 +113,38 @@ TEST(Cp932Conversion, NameBytesThatDoNotConvertPassThroughBothWays) {
     }
 }
 
+// The strict conversion stops at the first byte that is no UTF-8 (a surrogate or an overlong form
+// included) or the first character CP932 lacks, and says which.
+TEST(Cp932Conversion, StrictConversionNamesTheFirstFailure) {
+    using Failure = cp932::StrictConversion::Failure;
+    struct Case {
+        std::string utf8;
+        Failure failure;
+        std::size_t at;
+        std::size_t length;
+        std::string text;  // without a failure
+    };
+    const Case cases[] = {
+        {"A\xE8\xA6\x96", Failure::None, 0, 0, "A\x8E\x8B"},
+        {"", Failure::None, 0, 0, ""},
+        {"ab\xED\xA0\x80", Failure::NotUtf8, 2, 1, ""},
+        {"\xC0\xAF", Failure::NotUtf8, 0, 1, ""},
+        {"x\xE2\x82\xAC", Failure::NotInCp932, 1, 3, ""},
+        {"\xF0\x9F\x98\x80!", Failure::NotInCp932, 0, 4, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        const cp932::StrictConversion result = cp932::FromUtf8Strict(c.utf8);
+        EXPECT_EQ(result.failure, c.failure);
+        if (c.failure == Failure::None) {
+            EXPECT_EQ(result.text, c.text);
+        } else {
+            EXPECT_EQ(result.at, c.at);
+            EXPECT_EQ(result.length, c.length);
+        }
+    }
+}
+
 TEST(Cp932Text, CutNeverSplitsADoubleByteCharacter) {
     const std::string text = "ab表示c";  // a b [95 5C] [8E A6] c
     struct Case {

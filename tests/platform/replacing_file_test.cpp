@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -122,6 +124,19 @@ int RunAs(uid_t user, const std::function<bool()>& write) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 254;
 }
 
+// Runs step in a child process that is user and group `user`; its result, or 254 when the child
+// did not end by itself.
+int RunAsCode(uid_t user, const std::function<int()>& step) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setresgid(user, user, user) != 0 || setresuid(user, user, user) != 0) _exit(255);
+        _exit(step());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 254;
+}
+
 int WriteWhole(const std::string& path, const std::string& bytes) {
     ReplacingFile file;
     return file.Open(path, ReplacingFile::Durability::Synced) &&
@@ -196,6 +211,178 @@ TEST(ReplacingFile, TheNewFileKeepsWhatItsOwnerGaveTheOldOne) {
         }
         EXPECT_EQ(EntryCount(dir), entries);  // no temporary left behind
     }
+}
+
+// ---- attributes and access lists ----------------------------------------------------------
+
+constexpr const char* kAccessList = "system.posix_acl_access";
+constexpr const char* kDefaultList = "system.posix_acl_default";
+
+// An access list as the system stores it: owner rw, user `reader` r, group r, mask r, others
+// none (mode 0640).
+std::string AccessListBytes(uid_t reader) {
+    std::string bytes;
+    const auto put = [&bytes](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) bytes.push_back(static_cast<char>(value >> (8 * i)));
+    };
+    put(2, 4);  // version
+    const std::uint32_t kNoId = 0xFFFFFFFF;
+    const struct {
+        std::uint16_t tag;
+        std::uint16_t permissions;
+        std::uint32_t id;
+    } entries[] = {
+        {0x01, 6, kNoId}, {0x02, 4, reader}, {0x04, 4, kNoId}, {0x10, 4, kNoId}, {0x20, 0, kNoId}};
+    for (const auto& entry : entries) {
+        put(entry.tag, 2);
+        put(entry.permissions, 2);
+        put(entry.id, 4);
+    }
+    return bytes;
+}
+
+// A file capability (version 2: cap_net_raw permitted and effective).
+std::string CapabilityBytes() {
+    std::string bytes(20, '\0');
+    const std::uint32_t words[] = {0x02000001, 1u << 13, 0, 0, 0};
+    std::memcpy(bytes.data(), words, sizeof words);
+    return bytes;
+}
+
+std::string Attribute(const std::string& path, const char* name) {
+    char value[256];
+    const ssize_t size = getxattr(path.c_str(), name, value, sizeof value);
+    return size < 0 ? std::string("<none>") : std::string(value, static_cast<std::size_t>(size));
+}
+
+ino_t Inode(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+// A replaced file gets what the old one had, through a rename: its extended attributes and
+// access list are copied, a capability is not, and a folder's default list does not add one the
+// old file lacked.
+TEST(ReplacingFile, AttributesAndAccessListsGoWithTheRename) {
+    TempFolder probe;
+    const std::string probeFile = probe / "probe";
+    WriteFileBytes(probeFile, "x");
+    if (setxattr(probeFile.c_str(), "user.probe", "1", 1, 0) != 0) {
+        GTEST_SKIP() << "the temp folder's file system keeps no user attributes";
+    }
+    if (setxattr(probe.String().c_str(), kDefaultList, AccessListBytes(kOtherUser).data(),
+                 AccessListBytes(kOtherUser).size(), 0) != 0) {
+        GTEST_SKIP() << "the temp folder's file system keeps no access lists";
+    }
+    struct Case {
+        const char* name;
+        bool folderDefault;  // the folder has a default access list
+        bool accessList;     // the old file has an access list
+        bool capability;     // the old file has a capability (root only)
+    };
+    const Case cases[] = {
+        {"user attribute and access list", false, true, false},
+        {"folder with a default list, file with its own", true, true, false},
+        {"folder with a default list, file without one", true, false, false},
+        {"capability", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.capability && geteuid() != 0) continue;  // only root gives files capabilities
+        TempFolder dir;
+        const std::string path = dir / "site.ini";
+        WriteFileBytes(path, "old");
+        chmod(path.c_str(), 0640);
+        ASSERT_EQ(setxattr(path.c_str(), "user.origin", "kept", 4, 0), 0);
+        const std::string list = AccessListBytes(kOtherUser);
+        if (c.accessList) {
+            ASSERT_EQ(setxattr(path.c_str(), kAccessList, list.data(), list.size(), 0), 0);
+        }
+        if (c.folderDefault) {
+            ASSERT_EQ(setxattr(dir.String().c_str(), kDefaultList, list.data(), list.size(), 0), 0);
+        }
+        if (c.capability) {
+            const std::string capability = CapabilityBytes();
+            ASSERT_EQ(setxattr(path.c_str(), "security.capability", capability.data(),
+                               capability.size(), 0),
+                      0);
+        }
+        const std::string listBefore = Attribute(path, kAccessList);
+        const ino_t before = Inode(path);
+
+        ReplacingFile file;
+        ASSERT_TRUE(file.Open(path, ReplacingFile::Durability::Synced));
+        EXPECT_FALSE(file.InPlace());
+        ASSERT_TRUE(file.Write("new", 3));
+        ASSERT_TRUE(file.Commit());
+
+        EXPECT_EQ(ReadFileBytes(path), "new");
+        EXPECT_NE(Inode(path), before);  // replaced by a rename
+        EXPECT_EQ(Attribute(path, "user.origin"), "kept");
+        EXPECT_EQ(Attribute(path, kAccessList), listBefore);
+        EXPECT_EQ(Attribute(path, "security.capability"), "<none>");
+        struct stat status;
+        ASSERT_EQ(stat(path.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0640u);
+        EXPECT_EQ(EntryCount(dir), 1u);
+    }
+}
+
+// The temporary beside a file being replaced has the old file's owner and permissions before
+// the first new byte goes in: a reader the old file kept out cannot open it meanwhile.
+TEST(ReplacingFile, TheTemporaryIsClosedToOthersBeforeItsFirstByte) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give the old file another owner";
+    for (const mode_t mode : {0600u, 0640u}) {
+        SCOPED_TRACE(mode);
+        TempFolder dir;
+        const std::string path = dir / "secret.ini";
+        WriteFileBytes(path, "old");
+        ASSERT_EQ(chown(path.c_str(), kOtherUser, kOtherGroup), 0);
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        ReplacingFile file;
+        ASSERT_TRUE(file.Open(path));
+        struct stat temporary;
+        ASSERT_EQ(fstat(file.Descriptor(), &temporary), 0);
+        EXPECT_EQ(temporary.st_size, 0);
+        EXPECT_EQ(temporary.st_mode & 07777, mode);
+        EXPECT_EQ(temporary.st_uid, kOtherUser);
+        EXPECT_EQ(temporary.st_gid, kOtherGroup);
+    }
+}
+
+// An ordinary user replacing its own files: the setuid bit goes, an 0600 file stays 0600, and
+// its temporary is 0600 from the start.
+TEST(ReplacingFile, AnOrdinaryUsersOwnFilesKeepTheirModeLessSetuid) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to an ordinary user";
+    TempFolder dir;
+    ASSERT_EQ(chown(dir.String().c_str(), kNobody, kNobody), 0);
+    const std::string program = dir / "tool";
+    const std::string secret = dir / "secret.ini";
+    // Exit codes: 0 written as expected, else the step that failed.
+    const int result = RunAsCode(kNobody, [&]() -> int {
+        umask(022);
+        WriteFileBytes(program, "old program");
+        WriteFileBytes(secret, "old secret");
+        if (chmod(program.c_str(), 04755) != 0 || chmod(secret.c_str(), 0600) != 0) return 10;
+        if (WriteWhole(program, "new program") != 0) return 11;
+        ReplacingFile file;
+        if (!file.Open(secret)) return 12;
+        struct stat temporary;
+        if (fstat(file.Descriptor(), &temporary) != 0 || (temporary.st_mode & 07777) != 0600) {
+            return 13;
+        }
+        if (!file.Write("new secret", 10) || !file.Commit()) return 14;
+        return 0;
+    });
+    ASSERT_EQ(result, 0);
+    struct stat status;
+    ASSERT_EQ(stat(program.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0755u);
+    EXPECT_EQ(status.st_uid, kNobody);
+    ASSERT_EQ(stat(secret.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_EQ(ReadFileBytes(program), "new program");
+    EXPECT_EQ(ReadFileBytes(secret), "new secret");
 }
 
 TEST(ReplacingFile, EveryNameTheSystemAllowsCanBeWritten) {
@@ -288,6 +475,28 @@ TEST(TextFileWriter, AFileWrittenInPlaceEndsWithItsNewText) {
     EXPECT_EQ(EntryCount(dir), 2u);
 }
 
+// A dump list with a second name, written in place under a file-size limit it would pass: the
+// failure is told and both names keep every old byte.
+TEST(TextFileWriter, AFileWrittenInPlacePastTheSizeLimitKeepsItsOldBytes) {
+    TempFolder dir;
+    const std::string path = dir / "dump.txt";
+    std::string old;
+    for (int line = 0; old.size() < 8192; ++line)
+        old += "old line " + std::to_string(line) + "\r\n";
+    WriteFileBytes(path, old);
+    std::filesystem::create_hard_link(path, dir / "other.txt");
+    TextFileWriter writer;
+    {
+        WriteLimit limit(12000);
+        ASSERT_TRUE(writer.Open(path, TextFileWriter::Mode::Truncate));
+        for (int line = 0; line < 1024; ++line) writer.WriteLine("0000: 00 01 02 03");  // 16 KiB
+        EXPECT_FALSE(writer.Close());
+    }
+    EXPECT_EQ(ReadFileBytes(path), old);
+    EXPECT_EQ(ReadFileBytes(dir / "other.txt"), old);
+    EXPECT_EQ(EntryCount(dir), 2u);
+}
+
 TEST(TextFileWriter, AFailedWholeWriteKeepsTheOldFile) {
     TempFolder dir;
     const std::string path = dir / "dump.txt";
@@ -349,6 +558,25 @@ TEST(ReplaceBoth, ASecondFileThatCannotFollowBringsTheFirstOneBack) {
 
     std::filesystem::remove(management);
     WriteFileBytes(management, "old record");
+    // Both written in place (second names): the record's overwrite fails once the data file's is
+    // done, and the data file's old bytes are written back.
+    std::filesystem::create_hard_link(data, dir / "data.link");
+    std::filesystem::create_hard_link(management, dir / "management.link");
+    {
+        ReplacingFile first;
+        ReplacingFile second;
+        Stage(first, data, "new data, longer");
+        Stage(second, management, std::string(4096, 'r'));
+        ASSERT_TRUE(first.InPlace() && second.InPlace());
+        WriteLimit limit(1024);
+        EXPECT_EQ(platform::files::ReplaceBoth(first, second),
+                  platform::files::PairFailure::Second);
+        EXPECT_EQ(errno, EFBIG);
+    }
+    EXPECT_EQ(ReadFileBytes(data), "old data");
+    EXPECT_EQ(ReadFileBytes(management), "old record");
+    std::filesystem::remove(dir / "data.link");
+    std::filesystem::remove(dir / "management.link");
     {
         ReplacingFile first;
         ReplacingFile second;

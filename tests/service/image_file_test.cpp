@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -671,6 +672,78 @@ TEST_F(ImageFileTest, AFullDiskLeavesBothOldFilesAsTheyWere) {
     EXPECT_EQ(fs::hard_link_count(data), 2u);
     EXPECT_EQ(DecodeImageRecord(ReadBytes(management)), record);
     EXPECT_EQ(ImgEntries(), 3);
+}
+
+// A pair written in place (both files have second names) whose record cannot be written: the
+// record is staged and checked before the data file is overwritten, so the failure is told and
+// both old files stay whole under both names.
+TEST_F(ImageFileTest, APairWrittenInPlaceWhoseRecordFailsKeepsBothOldFiles) {
+    const std::string management = Img("pair.mng");
+    const std::string data = Img("pair.bin");
+    const ImageRecord oldRecord = NewRecord(0, 8);
+    WriteRecord(management, oldRecord);
+    WriteBytes(data, Bytes(8, 0x55));
+    fs::create_hard_link(data, Img("data.link"));
+    fs::create_hard_link(management, Img("record.link"));
+    const Bytes memory = Sequence(100, 1);
+    ImageRecord record = NewRecord(0, 100);
+    ui_.answers = {true};
+    {
+        testing_support::WriteLimit disk(200);  // the data file fits, its 256-byte record not
+        EXPECT_EQ(WriteImageFile(ImageWritePart::DataAndRecord, management, data, memory, record),
+                  ImageWriteResult::FileError);
+    }
+    EXPECT_EQ(Shown(), std::vector<std::string>{kWriteError});
+    EXPECT_EQ(ReadBytes(data), Bytes(8, 0x55));
+    EXPECT_EQ(ReadBytes(Img("data.link")), Bytes(8, 0x55));
+    EXPECT_EQ(DecodeImageRecord(ReadBytes(management)), oldRecord);
+    EXPECT_EQ(DecodeImageRecord(ReadBytes(Img("record.link"))), oldRecord);
+    EXPECT_EQ(ImgEntries(), 4);
+}
+
+// Two processes saving the same new image at once, again and again: every pair on disk is one
+// save's, its record's range the size of its data file.
+TEST_F(ImageFileTest, TwoSavesOfOneNewPairNeverMix) {
+    const std::string management = Img("race.mng");
+    const std::string data = Img("race.bin");
+    constexpr int kRounds = 60;
+    for (int round = 0; round < kRounds; ++round) {
+        fs::remove(management);
+        fs::remove(data);
+        int start[2];
+        ASSERT_EQ(pipe(start), 0);
+        pid_t writers[2];
+        for (int writer = 0; writer < 2; ++writer) {
+            writers[writer] = fork();
+            if (writers[writer] == 0) {
+                close(start[1]);
+                char go = 0;
+                if (read(start[0], &go, 1) != 1) _exit(3);
+                const std::uint32_t size = writer == 0 ? 1000 : 2000;
+                const Bytes memory(2000, writer == 0 ? 0x11 : 0x22);
+                ImageRecord record = NewRecord(0, size);
+                ui_.answers = {true};  // the other save may have made the pair already
+                const ImageWriteResult result =
+                    WriteImageFile(ImageWritePart::DataAndRecord, management, data, memory, record);
+                _exit(result == ImageWriteResult::Written ? 0 : 1);
+            }
+        }
+        close(start[0]);
+        ASSERT_EQ(write(start[1], "gg", 2), 2);
+        close(start[1]);
+        for (const pid_t writer : writers) {
+            int status = 0;
+            waitpid(writer, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+        }
+        // The later save writes its range over the earlier one's data file and keeps the bytes
+        // beyond it: the range is the record's writer's, whatever follows the other's.
+        const ImageRecord saved = DecodeImageRecord(ReadBytes(management));
+        Bytes expected(saved.RangeSize, saved.RangeSize == 1000 ? 0x11 : 0x22);
+        if (saved.RangeSize == 1000 && ReadBytes(data).size() == 2000) expected.resize(2000, 0x22);
+        ASSERT_EQ(ReadBytes(data), expected) << "round " << round;
+        ASSERT_EQ(ImgEntries(), 2) << "round " << round;
+    }
 }
 
 // The source is a memory its target may cut while it is written: bytes that cannot be read any

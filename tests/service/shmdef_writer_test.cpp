@@ -156,12 +156,26 @@ TEST_F(ShmdefWriterTest, RefusesBadDescriptionsWithTheLineAndWritesNothing) {
          ":2: MappingName 'Global\\PLANT/STATUS' holds a '/': no object of that name can be "
          "opened"},
         {"[record]\nMutexName = a/b\n", ":2: MutexName 'a/b' holds a '/'"},
+        // Records the console could never open.
+        {"[record]\nMappingName = M\nSize = 0\n", ":3: the record's Size is 0"},
+        {"[record]\nMappingName = M\n[record]\nInUse = 0\n", ":1: the record's Size is 0"},
+        {"[record]\nMappingName = M\nSize = 8\n[record]\nSize = 8\nMappingName = M2\n"
+         "InUse = 1\n[record]\nMappingName = M3\n",
+         ":8: the record's Size is 0"},
+        {"[record]\nMappingName = Global\\\n", ":2: MappingName 'Global\\' names no object"},
+        {"[record]\nMappingName = .\n", ":2: MappingName '.' names no object"},
+        {"[record]\nMappingName = Local\\..\n", ":2: MappingName 'Local\\..' names no object"},
+        {"[record]\nMutexName = Local\\\n", ":2: MutexName 'Local\\' names no object"},
+        {"[record]\nMappingName = A" + std::string(1, '\0') + "B\n",
+         ":2: MappingName holds a NUL byte"},
+        {"[record]\nDisplayName = " + std::string("\xED\xA0\x80") + "\n",
+         ":2: byte 0xED is no UTF-8"},
         {[] {
              std::string many;
-             for (int i = 0; i < 257; ++i) many += "[record]\n";
+             for (int i = 0; i < 257; ++i) many += "[record]\nSize = 1\n";
              return many;
          }(),
-         ":257: more than 256 records"},
+         ":513: more than 256 records"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Definitions(c.description), 1) << c.description;

@@ -1,7 +1,9 @@
 #include "console/engine/data_display/dump_lists.h"
 
+#include <cerrno>
 #include <cinttypes>
 
+#include "console/engine/site/shell_file_operation.h"
 #include "platform/memory_guard.h"
 #include "platform/numbers.h"
 #include "platform/shared_memory.h"
@@ -15,6 +17,14 @@ namespace {
 std::string LogFolder(const std::string& siteFolder) { return siteFolder + "/log"; }
 
 void Show(const char* text) { service::Ui().ShowMessage(text, service::MessageIcon::Exclamation); }
+
+// The refusal to open the dump list, with its path and why on a second line (errno tells it).
+void ShowListNotOpened(const char* text) {
+    const int failure = errno;
+    Show(platform::Format("%s\n(%s) %s", text, GetDumpListPath().c_str(),
+                          site::DescribeFileError(failure).c_str())
+             .c_str());
+}
 
 std::string ModeLine(const MemoryDumpSettings& settings, const platform::LocalDateTime& now) {
     const std::string stamp =
@@ -51,7 +61,7 @@ bool WriteMemoryDumpList(const std::string& siteFolder, const std::string& sourc
     }
     SetBinaryDumpListPath(LogFolder(siteFolder));
     if (!OpenDumpListFile()) {
-        Show("編集中のバイナリダンプリストファイルを閉じてから再度実行してください。");
+        ShowListNotOpened("編集中のバイナリダンプリストファイルを閉じてから再度実行してください。");
         return false;
     }
     const std::string address =
@@ -89,7 +99,7 @@ void ShowMemoryDumpList(const std::string& textViewer) {
 bool OpenRowDumpList(const std::string& siteFolder) {
     SetDumpListCsvPath(LogFolder(siteFolder));
     if (!OpenDumpListFile()) {
-        Show("編集中のダンプリストファイルを閉じてから再度実行してください。");
+        ShowListNotOpened("編集中のダンプリストファイルを閉じてから再度実行してください。");
         return false;
     }
     return true;

@@ -23,9 +23,11 @@ bool IsWaitKind(std::int32_t type) {
     return type == service::kStatementWait || type == service::kStatementWaitAnd;
 }
 
-// Names of fexcopy and image_set are joined to the img folder: they must not lead out of it.
+// Names of fexcopy and image_set are joined to the img folder: they must not lead out of it. A
+// NUL would end the path the system sees before the name does, naming another file.
 bool IsBareFileName(const std::string& name) {
-    return !name.empty() && service::IsBareDataFileName(name);
+    return !name.empty() && name.find('\0') == std::string::npos &&
+           service::IsBareDataFileName(name);
 }
 
 // How many of the `size` bytes at `base` lie inside the memory object as the watch began: a

@@ -253,7 +253,9 @@ TEST_F(DumpFilesTest, AMemoryDumpGoesIntoTheBinaryDumpListBetweenTwoRulers) {
     EXPECT_FALSE(WriteMemoryDumpList(folder / "nowhere", "x", memory, settings, now));
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].text,
-              "編集中のバイナリダンプリストファイルを閉じてから再度実行してください。");
+              "編集中のバイナリダンプリストファイルを閉じてから再度実行してください。\n(" +
+                  (folder / "nowhere/log/__ZORVEKBinaryDumpList__.txt") +
+                  ") 途中のフォルダが存在しません。");
 }
 
 // A list that cannot be written whole (a full disk) keeps its old contents, is reported, and is
