@@ -145,7 +145,6 @@ void DataDisplayModel::OpenedRefresh(const std::string& targetChoice) {
 }
 
 void DataDisplayModel::RefreshView(bool editingAddress, bool editingValue) {
-    platform::FollowRecreatedMemory(SourceBase);
     if (!editingAddress) {
         AddressText = Hex8(PageStart);
         if (!SelectionInitialised) {
@@ -238,7 +237,6 @@ void DataDisplayModel::SelectPageStart() {
 }
 
 void DataDisplayModel::ShowPage(std::uint32_t pageStart) {
-    platform::FollowRecreatedMemory(SourceBase);
     PageStart = pageStart;
     SelectPageStart();
     ValueShown = false;
@@ -269,7 +267,6 @@ std::string DataDisplayModel::SetSelectedByte() {
     const Checked<std::uint8_t> value =
         ReadByteValue(EditingValue ? ValueFieldText : SavedValueText);
     if (!value.Value) return value.Message;
-    platform::FollowRecreatedMemory(SourceBase);
     const platform::MemoryWatch watch(SourceBase);
     if (SelectedOffset < UsableBytes(watch, SourceBase, SourceSize)) {
         SourceBase[SelectedOffset] = *value.Value;
@@ -316,7 +313,6 @@ void DataDisplayModel::SelectTargetMemory(const std::string& label) {
 
 Checked<TransferPlan> DataDisplayModel::PlanTransfer(const std::string& targetChoice) {
     FullRefresh(targetChoice);
-    platform::FollowRecreatedMemory(TargetBase);
     // The memories as large as their objects are now: a target may have shrunk them.
     const std::uint32_t targetSize = UsableNow(TargetBase, TargetSize);
     const std::uint32_t sourceSize = UsableNow(SourceBase, SourceSize);
@@ -340,8 +336,6 @@ Checked<TransferPlan> DataDisplayModel::PlanTransfer(const std::string& targetCh
 }
 
 std::string DataDisplayModel::Transfer(const TransferPlan& plan) {
-    platform::FollowRecreatedMemory(TargetBase);
-    platform::FollowRecreatedMemory(SourceBase);
     const platform::MemoryWatch targetWatch(TargetBase);
     const platform::MemoryWatch sourceWatch(SourceBase);
     bool targetInside = std::uint64_t{plan.TargetOffset} + plan.Length <=
