@@ -327,6 +327,12 @@ void SharedMemory::Close() {
 }
 
 bool SharedMemory::Follow() {
+    const bool changed = FollowName();
+    TellNameLoss();
+    return changed;
+}
+
+bool SharedMemory::FollowName() {
     if (view_ == nullptr) {
         return false;
     }
@@ -396,6 +402,15 @@ void SharedMemory::NoteNameLoss(int openError) {
         return;
     }
     nameLost_ = true;
+    untoldLoss_ = loss;
+}
+
+void SharedMemory::TellNameLoss() {
+    if (!untoldLoss_) {
+        return;
+    }
+    const NameLoss loss = *untoldLoss_;
+    untoldLoss_.reset();
     if (const NameLossListener listener = TheNameLossListener().load()) {
         listener(name_, loss);
     }
@@ -409,15 +424,29 @@ void FollowRecreatedMemory(const void* address) {
     }
     const auto wanted = reinterpret_cast<std::uintptr_t>(address);
     OpenViews& views = TheOpenViews();
-    // Held through the follow, so that no other thread closes the view meanwhile.
-    const std::lock_guard<std::mutex> hold(views.lock);
-    auto after = views.byBase.upper_bound(wanted);
-    if (after == views.byBase.begin()) {
-        return;
+    std::string lostName;
+    std::optional<NameLoss> loss;
+    {
+        // Held through the follow, so that no other thread closes the view meanwhile.
+        const std::lock_guard<std::mutex> hold(views.lock);
+        auto after = views.byBase.upper_bound(wanted);
+        if (after == views.byBase.begin()) {
+            return;
+        }
+        SharedMemory& view = *std::prev(after)->second;
+        if (wanted - std::prev(after)->first >= view.Size()) {
+            return;
+        }
+        view.FollowName();
+        if (view.untoldLoss_) {
+            lostName = view.name_;
+            loss.swap(view.untoldLoss_);
+        }
     }
-    SharedMemory& view = *std::prev(after)->second;
-    if (wanted - std::prev(after)->first < view.Size()) {
-        view.Follow();
+    // Told without the lock: a listener that shows a box runs the event loop, whose next access
+    // to a memory would ask for the lock again.
+    if (const NameLossListener listener = TheNameLossListener().load(); loss && listener) {
+        listener(lostName, *loss);
     }
 }
 

@@ -43,6 +43,13 @@ enum class SharedMemoryResult {
 // or "Local\" dropped, without the leading '/'; empty when the name cannot be used.
 std::string KernelObjectName(const std::string& name);
 
+// How the name of a view's held object came to denote nothing this process may use.
+enum class NameLoss {
+    Removed,          // nothing has the name
+    NotPermitted,     // an object this process may not open has it (another user's)
+    NotSharedMemory,  // something that is no shared memory has it (a FIFO, a folder, a link)
+};
+
 // One mapped view of a named shared memory.
 class SharedMemory {
   public:
@@ -93,7 +100,14 @@ class SharedMemory {
     static bool Remove(const std::string& name);
 
   private:
+    friend void FollowRecreatedMemory(const void* address);
+
+    // Follow without telling the name-loss listener: a loss to tell is left in untoldLoss_, so
+    // that it can be told once no lock is held any more (the listener may show a box).
+    bool FollowName();
     void NoteNameLoss(int openError);
+    // Tells the listener of a loss FollowName left, if any.
+    void TellNameLoss();
 
     void* view_ = nullptr;
     std::size_t size_ = 0;
@@ -110,13 +124,7 @@ class SharedMemory {
     // The name Open was given, and whether the listener has been told it denotes nothing usable.
     std::string name_;
     bool nameLost_ = false;
-};
-
-// How the name of a view's held object came to denote nothing this process may use.
-enum class NameLoss {
-    Removed,          // nothing has the name
-    NotPermitted,     // an object this process may not open has it (another user's)
-    NotSharedMemory,  // something that is no shared memory has it (a FIFO, a folder, a link)
+    std::optional<NameLoss> untoldLoss_;
 };
 
 // Told (on the thread of the access) when a view's name stops denoting an object this process
@@ -148,8 +156,8 @@ class SharedMemoryBatch {
     SharedMemoryBatch(const SharedMemoryBatch&) = delete;
     SharedMemoryBatch& operator=(const SharedMemoryBatch&) = delete;
 
-    // Removes now what the batch open on this thread has closed so far, for a process that ends
-    // inside it (a request to end during a box of the start) and so never reaches its end.
+    // Removes now what the batch open on this thread has closed so far, for a process that exits
+    // inside it (while its memories are being opened or closed) and so never reaches its end.
     static void RemoveClosedNow();
 
   private:

@@ -17,6 +17,7 @@
 #include <ctime>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/memory_guard.h"
@@ -505,6 +506,46 @@ TEST_F(SharedMemoryTest, ATargetRecreatingTheMemoryInATightLoopNeverEndsTheProce
         view[0] = 0x5A;
         EXPECT_EQ(ObjectByte(name_, 0), 0x5A) << "after the storm the view maps the named object";
     }
+}
+
+// What the name-loss listener of the test below was told.
+struct ToldLosses {
+    const void* view = nullptr;
+    std::vector<std::pair<std::string, platform::NameLoss>> told;
+};
+ToldLosses toldLosses;
+
+// A loss is told once until the name denotes a usable object again. The listener may reach the
+// memory itself, as a box it shows lets the next tick do (in a child with an alarm: a listener
+// told under a lock would wait for ever).
+TEST_F(SharedMemoryTest, ALostNameIsToldOnceAndTheListenerMayReachTheMemory) {
+    MemoryRecreator target(name_);
+    SharedMemory memory;
+    ASSERT_EQ(memory.Open(name_, 4096), SharedMemoryResult::Created);
+    toldLosses = {memory.View(), {}};
+    platform::SetNameLossListener([](const std::string& name, platform::NameLoss loss) {
+        toldLosses.told.emplace_back(name, loss);
+        platform::FollowRecreatedMemory(toldLosses.view);
+    });
+    ASSERT_TRUE(target.Recreate({4096, 1}));
+    ASSERT_TRUE(target.Remove());
+    EXPECT_TRUE(testing_support::ReturnsTrueWithin(5, [&] {
+        platform::FollowRecreatedMemory(memory.View());
+        const platform::MemoryWatch watch(memory.View());
+        memory.Follow();
+        return toldLosses.told.size() == 1 && toldLosses.told[0].first == name_ &&
+               toldLosses.told[0].second == platform::NameLoss::Removed;
+    }));
+    // Made anew and lost again: a second loss.
+    ASSERT_TRUE(target.Recreate({4096, 2}));
+    EXPECT_TRUE(memory.Follow());
+    ASSERT_TRUE(target.Remove());
+    EXPECT_FALSE(memory.Follow());
+    EXPECT_FALSE(memory.Follow());
+    // The first loss was told in the child; this one is told here, once.
+    ASSERT_EQ(toldLosses.told.size(), 1u);
+    EXPECT_EQ(toldLosses.told[0].second, platform::NameLoss::Removed);
+    platform::SetNameLossListener(nullptr);
 }
 
 // What anyone may put in /dev/shm under a memory's name.
