@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "platform/shared_memory.h"
+
 namespace platform {
 namespace {
 
@@ -268,6 +270,9 @@ bool CountKernelFault(const void* address) {
 }  // namespace memory_guard
 
 MemoryWatch::MemoryWatch(const void* address) {
+    // A memory a target made anew under its name is followed before anything is looked at, so no
+    // pass of reads or writes can go to an object the name no longer denotes.
+    FollowRecreatedMemory(address);
     View view;
     entry_ = EntryHolding(address, view);
     if (entry_ < 0) return;

@@ -46,8 +46,9 @@ bool CountKernelFault(const void* address);
 }  // namespace memory_guard
 
 // One access, or one pass of accesses, to memory that may be a guarded view: made before the
-// access, asked after it. A view cut earlier is mapped again first, and the object's present size
-// is taken. Memory the guard does not know (a plain buffer, a null pointer) is never cut and has
+// access, asked after it. A view whose name a target gave to a new object follows it first (see
+// SharedMemory::Follow), a view cut earlier is mapped again, and the object's present size is
+// taken. Memory the guard does not know (a plain buffer, a null pointer) is never cut and has
 // no size limit.
 class MemoryWatch {
   public:

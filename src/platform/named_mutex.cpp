@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,9 +35,20 @@ bool NamedMutex::Open(const std::string& name) {
     if (path.empty()) {
         return false;
     }
-    // O_NOFOLLOW: /dev/shm is writable by everyone, so a planted link is not followed.
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    return fd_ >= 0;
+    // /dev/shm is writable by everyone: a planted link is not followed, a FIFO is not waited on,
+    // and only a regular file serves as the mutex.
+    const int fd =
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    return true;
 }
 
 bool NamedMutex::Wait() { return fd_ >= 0 && Lock(fd_, LOCK_EX); }

@@ -17,7 +17,9 @@ class NamedMutex {
     NamedMutex& operator=(const NamedMutex&) = delete;
 
     // Creates (mode 0600) or opens the mutex called name (CP932); false when the name is unusable
-    // or the file cannot be opened, or when this object is open already.
+    // or the file cannot be opened, when something other than a regular file has its place (a
+    // FIFO, folder or link there is refused at once, never waited on), or when this object is
+    // open already.
     bool Open(const std::string& name);
     // Waits without time-out until this object holds the mutex; false when closed or on failure.
     bool Wait();

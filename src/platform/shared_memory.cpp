@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <iterator>
 #include <map>
@@ -56,6 +57,51 @@ OpenViews& TheOpenViews() {
     return *views;
 }
 
+std::atomic<NameLossListener>& TheNameLossListener() {
+    static std::atomic<NameLossListener> listener{nullptr};
+    return listener;
+}
+
+// errno of OpenNamedObject for an object under the name that is no shared memory (a FIFO, a
+// socket, a folder): Linux has no number of its own for "not a regular file".
+constexpr int kNotSharedMemory = EMEDIUMTYPE;
+
+// Opens the object under a memory's name (flags among O_RDONLY, O_RDWR, O_CREAT, O_EXCL) as a
+// shared memory or not at all. Anyone may create files in /dev/shm: the open never waits (a
+// FIFO would wait for its other end) and never follows a link, and what it opened that is not a
+// regular file is closed again with errno kNotSharedMemory. -1 with errno on failure.
+int OpenNamedObject(const std::string& objectPath, int flags, mode_t mode = 0) {
+    const int fd =
+        ::shm_open(objectPath.c_str(), flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) {
+        // The system library reports a folder under the name as an invalid name.
+        const int error = errno;
+        struct stat status {};
+        const bool other = error == EINVAL &&
+                           ::fstatat(AT_FDCWD, ("/dev/shm" + objectPath).c_str(), &status,
+                                     AT_SYMLINK_NOFOLLOW) == 0 &&
+                           !S_ISREG(status.st_mode);
+        errno = other ? kNotSharedMemory : error;
+        return -1;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        errno = kNotSharedMemory;
+        return -1;
+    }
+    // A memory's descriptor is used for mapping and sizing only; it carries no wait either way.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// True for the errors of OpenNamedObject that mean "something under the name that is no shared
+// memory": a link (not followed), a folder, a socket or FIFO, a device.
+bool IsNotSharedMemoryError(int error) {
+    return error == kNotSharedMemory || error == ELOOP || error == EISDIR || error == ENXIO ||
+           error == ENODEV;
+}
+
 // True when another process, or this one other than through the descriptor fd, holds the object.
 bool HeldBesides(FileObjectId object, int fd) {
     if (currentBatch != nullptr) {
@@ -77,9 +123,9 @@ bool HeldBesides(FileObjectId object, int fd) {
 // memories when they start, seldom in the instant a console ends.
 void RemoveIfStill(const std::string& objectPath, FileObjectId object,
                    const std::optional<std::set<FileObjectId>>& held) {
-    const int fd = ::shm_open(objectPath.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    const int fd = OpenNamedObject(objectPath, O_RDONLY);
     if (fd < 0) {
-        return;  // removed already
+        return;  // removed already, or the name holds something else now: never removed here
     }
     if (FileObjectOf(fd) == object &&
         (held ? held->count(object) == 0 : !IsHeld(object, HolderScope::AllProcesses, fd))) {
@@ -103,7 +149,7 @@ void RemoveIfUnheld(const std::string& objectPath, FileObjectId object) {
 int OpenOrCreate(const std::string& objectPath, bool& created, FileObjectId& object) {
     created = false;
     for (;;) {
-        int fd = ::shm_open(objectPath.c_str(), O_RDWR | O_CLOEXEC, 0);
+        int fd = OpenNamedObject(objectPath, O_RDWR);
         if (fd >= 0) {
             const std::optional<FileObjectId> found = FileObjectOf(fd);
             if (!found) {
@@ -123,7 +169,7 @@ int OpenOrCreate(const std::string& objectPath, bool& created, FileObjectId& obj
         if (errno != ENOENT) {
             return -1;
         }
-        fd = ::shm_open(objectPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        fd = OpenNamedObject(objectPath, O_RDWR | O_CREAT | O_EXCL, 0600);
         if (fd >= 0) {
             const std::optional<FileObjectId> made = FileObjectOf(fd);
             if (!made) {
@@ -143,8 +189,11 @@ int OpenOrCreate(const std::string& objectPath, bool& created, FileObjectId& obj
 }
 
 SharedMemoryResult ResultOfOpenError(int error) {
-    return (error == EINVAL || error == ENAMETOOLONG) ? SharedMemoryResult::InvalidName
-                                                      : SharedMemoryResult::Failed;
+    if (error == EINVAL || error == ENAMETOOLONG) {
+        return SharedMemoryResult::InvalidName;
+    }
+    return IsNotSharedMemoryError(error) ? SharedMemoryResult::NotSharedMemory
+                                         : SharedMemoryResult::Failed;
 }
 
 // Gives up a descriptor of an object this process failed to map; an object it created is removed
@@ -240,6 +289,8 @@ SharedMemoryResult SharedMemory::Open(const std::string& name, std::size_t size,
     view_ = view;
     size_ = size;
     created_ = created;
+    name_ = name;
+    nameLost_ = false;
     objectPath_ = objectPath;
     device_ = object.device;
     inode_ = object.inode;
@@ -276,6 +327,12 @@ void SharedMemory::Close() {
 }
 
 bool SharedMemory::Follow() {
+    const bool changed = FollowName();
+    TellNameLoss();
+    return changed;
+}
+
+bool SharedMemory::FollowName() {
     if (view_ == nullptr) {
         return false;
     }
@@ -286,17 +343,23 @@ bool SharedMemory::Follow() {
     struct stat status {};
     if (::fstatat(AT_FDCWD, file.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
         status.st_dev == device_ && status.st_ino == inode_) {
+        nameLost_ = false;
         return false;
     }
-    const int fd = ::shm_open(objectPath_.c_str(), O_RDWR | O_CLOEXEC, 0);
+    const int fd = OpenNamedObject(objectPath_, O_RDWR);
     if (fd < 0) {
-        return false;  // nothing under the name that this process may map: the held object stays
+        // Nothing under the name that this process may map: the held object stays.
+        NoteNameLoss(errno);
+        return false;
     }
     // The descriptor and its identity belong together even when the name changes hands again
     // meanwhile: the object mapped is the one compared.
     const std::optional<FileObjectId> named = FileObjectOf(fd);
     if (!named || *named == FileObjectId{device_, inode_}) {
         ::close(fd);
+        if (named) {
+            nameLost_ = false;  // the name denotes the object held again
+        }
         return false;
     }
     // Guarded before it is mapped: a new object smaller than the view, or one not sized yet,
@@ -322,8 +385,38 @@ bool SharedMemory::Follow() {
     descriptor_ = fd;
     device_ = named->device;
     inode_ = named->inode;
+    nameLost_ = false;
     return true;
 }
+
+void SharedMemory::NoteNameLoss(int openError) {
+    NameLoss loss = NameLoss::Removed;
+    if (openError == EACCES || openError == EPERM) {
+        loss = NameLoss::NotPermitted;
+    } else if (IsNotSharedMemoryError(openError)) {
+        loss = NameLoss::NotSharedMemory;
+    } else if (openError != ENOENT) {
+        return;  // a passing want of the system (descriptors, memory), not a loss of the name
+    }
+    if (nameLost_) {
+        return;
+    }
+    nameLost_ = true;
+    untoldLoss_ = loss;
+}
+
+void SharedMemory::TellNameLoss() {
+    if (!untoldLoss_) {
+        return;
+    }
+    const NameLoss loss = *untoldLoss_;
+    untoldLoss_.reset();
+    if (const NameLossListener listener = TheNameLossListener().load()) {
+        listener(name_, loss);
+    }
+}
+
+void SetNameLossListener(NameLossListener listener) { TheNameLossListener().store(listener); }
 
 void FollowRecreatedMemory(const void* address) {
     if (address == nullptr) {
@@ -331,15 +424,29 @@ void FollowRecreatedMemory(const void* address) {
     }
     const auto wanted = reinterpret_cast<std::uintptr_t>(address);
     OpenViews& views = TheOpenViews();
-    // Held through the follow, so that no other thread closes the view meanwhile.
-    const std::lock_guard<std::mutex> hold(views.lock);
-    auto after = views.byBase.upper_bound(wanted);
-    if (after == views.byBase.begin()) {
-        return;
+    std::string lostName;
+    std::optional<NameLoss> loss;
+    {
+        // Held through the follow, so that no other thread closes the view meanwhile.
+        const std::lock_guard<std::mutex> hold(views.lock);
+        auto after = views.byBase.upper_bound(wanted);
+        if (after == views.byBase.begin()) {
+            return;
+        }
+        SharedMemory& view = *std::prev(after)->second;
+        if (wanted - std::prev(after)->first >= view.Size()) {
+            return;
+        }
+        view.FollowName();
+        if (view.untoldLoss_) {
+            lostName = view.name_;
+            loss.swap(view.untoldLoss_);
+        }
     }
-    SharedMemory& view = *std::prev(after)->second;
-    if (wanted - std::prev(after)->first < view.Size()) {
-        view.Follow();
+    // Told without the lock: a listener that shows a box runs the event loop, whose next access
+    // to a memory would ask for the lock again.
+    if (const NameLossListener listener = TheNameLossListener().load(); loss && listener) {
+        listener(lostName, *loss);
     }
 }
 
@@ -347,7 +454,7 @@ std::optional<std::uint64_t> SharedMemoryObjectSize(const std::string& name) {
     const std::string objectName = KernelObjectName(name);
     if (objectName.empty()) return std::nullopt;
     // Opened read-only and closed at once: only its size is looked at.
-    const int descriptor = ::shm_open(("/" + objectName).c_str(), O_RDONLY | O_CLOEXEC, 0);
+    const int descriptor = OpenNamedObject("/" + objectName, O_RDONLY);
     if (descriptor < 0) return std::nullopt;
     struct stat status {};
     const bool known = ::fstat(descriptor, &status) == 0;

@@ -28,19 +28,27 @@ namespace platform {
 
 // Outcome of SharedMemory::Open.
 enum class SharedMemoryResult {
-    Opened,        // an existing object that a live process holds was mapped
-    Created,       // this process created the object (its contents are zero)
-    AlreadyOpen,   // the object is open already; close it first
-    InvalidName,   // empty, or holds a '/', or cannot be converted
-    InvalidSize,   // size 0
-    TooSmall,      // an existing object is smaller than the requested size
-    AddressTaken,  // the preferred address range is in use
-    Failed,        // any other system failure (see errno of the failing call)
+    Opened,           // an existing object that a live process holds was mapped
+    Created,          // this process created the object (its contents are zero)
+    AlreadyOpen,      // the object is open already; close it first
+    InvalidName,      // empty, or holds a '/', or cannot be converted
+    InvalidSize,      // size 0
+    TooSmall,         // an existing object is smaller than the requested size
+    AddressTaken,     // the preferred address range is in use
+    NotSharedMemory,  // something else has the name: a FIFO, socket, folder or link (left alone)
+    Failed,           // any other system failure (see errno of the failing call)
 };
 
 // System object name of a named memory or mutex: the CP932 name in UTF-8 with a leading "Global\"
 // or "Local\" dropped, without the leading '/'; empty when the name cannot be used.
 std::string KernelObjectName(const std::string& name);
+
+// How the name of a view's held object came to denote nothing this process may use.
+enum class NameLoss {
+    Removed,          // nothing has the name
+    NotPermitted,     // an object this process may not open has it (another user's)
+    NotSharedMemory,  // something that is no shared memory has it (a FIFO, a folder, a link)
+};
 
 // One mapped view of a named shared memory.
 class SharedMemory {
@@ -56,7 +64,9 @@ class SharedMemory {
     // with exactly size zero bytes, its pages reserved (Failed, with errno ENOSPC, on a full file
     // system). Pages of a created memory are locked as they are touched when the system allows.
     // The view is guarded (see memory_guard.h): a target that shrinks the object never ends this
-    // process. A memory created here whose mapping fails is removed again.
+    // process. A memory created here whose mapping fails is removed again. Anything under the
+    // name that is no shared memory (a FIFO, socket, folder or link) gives NotSharedMemory at
+    // once and is left where it is.
     SharedMemoryResult Open(const std::string& name, std::size_t size,
                             std::uintptr_t preferredAddress = 0);
     // Unmaps the view and removes the object when no live process (this one through another
@@ -79,8 +89,10 @@ class SharedMemory {
     // held one, and held instead; a new object smaller than the view bounds every access as a
     // cut does (a MemoryWatch tells), one larger shows the view's size of it. While the name
     // denotes nothing, or an object this process may not open, the held object stays. One look
-    // at the name, a few system calls: callers ask once per pass, not per access. True when the
-    // view changed to another object.
+    // at the name, a few system calls: callers ask once per pass, not per access (every
+    // MemoryWatch of the view asks first). True when the view changed to another object. The
+    // moment the name stops denoting an object this process may use, the name-loss listener is
+    // told, once until the name denotes a usable object again.
     bool Follow();
 
     // Removes the named object from the system whoever holds it (for tests and tools); false
@@ -88,6 +100,15 @@ class SharedMemory {
     static bool Remove(const std::string& name);
 
   private:
+    friend void FollowRecreatedMemory(const void* address);
+
+    // Follow without telling the name-loss listener: a loss to tell is left in untoldLoss_, so
+    // that it can be told once no lock is held any more (the listener may show a box).
+    bool FollowName();
+    void NoteNameLoss(int openError);
+    // Tells the listener of a loss FollowName left, if any.
+    void TellNameLoss();
+
     void* view_ = nullptr;
     std::size_t size_ = 0;
     bool created_ = false;
@@ -100,17 +121,26 @@ class SharedMemory {
     // again after a cut and to tell the object's size.
     int descriptor_ = -1;
     int guardEntry_ = -1;
+    // The name Open was given, and whether the listener has been told it denotes nothing usable.
+    std::string name_;
+    bool nameLost_ = false;
+    std::optional<NameLoss> untoldLoss_;
 };
 
+// Told (on the thread of the access) when a view's name stops denoting an object this process
+// may use; `name` is the name the view was opened with. The view keeps the object it holds.
+using NameLossListener = void (*)(const std::string& name, NameLoss loss);
+// Sets the one listener of the process; null tells nobody.
+void SetNameLossListener(NameLossListener listener);
+
 // Present size in bytes of the named memory `name` (CP932, as SharedMemory::Open takes it), for
-// reports of a memory that cannot be attached; nothing when no object of that name exists or it
-// cannot be inspected.
+// reports of a memory that cannot be attached; nothing when no object of that name exists, it is
+// no shared memory (a FIFO there is never waited on) or it cannot be inspected.
 std::optional<std::uint64_t> SharedMemoryObjectSize(const std::string& name);
 
-// Makes the open view that holds `address` follow its name (see SharedMemory::Follow). Readers
-// and writers that know a memory only by a pointer into its view call it once at the start of a
-// pass (a tick, an edit, a statement), before they watch the memory. Memory that no open view
-// holds (a plain buffer, a null pointer) is left alone.
+// Makes the open view that holds `address` follow its name (see SharedMemory::Follow). Every
+// MemoryWatch calls it as it begins, so every pass of reads or writes follows first. Memory that
+// no open view holds (a plain buffer, a null pointer) is left alone.
 void FollowRecreatedMemory(const void* address);
 
 // Many memories opened or closed in a row on this thread (a whole definition file at start or
@@ -126,8 +156,8 @@ class SharedMemoryBatch {
     SharedMemoryBatch(const SharedMemoryBatch&) = delete;
     SharedMemoryBatch& operator=(const SharedMemoryBatch&) = delete;
 
-    // Removes now what the batch open on this thread has closed so far, for a process that ends
-    // inside it (a request to end during a box of the start) and so never reaches its end.
+    // Removes now what the batch open on this thread has closed so far, for a process that exits
+    // inside it (while its memories are being opened or closed) and so never reaches its end.
     static void RemoveClosedNow();
 
   private:

@@ -4,8 +4,23 @@
 #include <new>
 
 #include "platform/memory_guard.h"
+#include "service/debug_log.h"
 
 namespace {
+
+// One line in the debug log each time a memory's name stops denoting an object the console may
+// use; the console keeps the object it holds, which the target no longer sees.
+void LogNameLoss(const std::string& name, platform::NameLoss loss) {
+    const char* why = "削除され、作り直されていません";
+    if (loss == platform::NameLoss::NotPermitted) {
+        why = "このプロセスが開けないオブジェクト(別のユーザーのもの)を指しています";
+    } else if (loss == platform::NameLoss::NotSharedMemory) {
+        why = "共有メモリでないもの(FIFO、ソケット、フォルダ、リンクなど)を指しています";
+    }
+    const std::string line = "共有メモリ(マッピング名称 " + name + ")の名前は" + why +
+                             "。保持中のオブジェクトを使い続けます。";
+    service::WriteDebugLog(service::kOskerdChannel, line.c_str());
+}
 
 std::string NameOrDefault(const std::string& name, const char* fallback) {
     if (name.empty()) {
@@ -50,6 +65,7 @@ void* CSharedMem_Class::Open(int nameMode, std::uint32_t preferredAddress, int w
 
 int CSharedMem_Class::MapFile(int /*nameMode*/, std::uint32_t preferredAddress) {
     SetCreator(0);
+    platform::SetNameLossListener(&LogNameLoss);
     // The platform opens a memory a live process holds, or creates it exclusively; a memory it
     // creates is zero when sized. Nothing is zeroed here: a target that attached in the
     // meantime may already have written into it.
@@ -93,7 +109,7 @@ int CSharedMem_Class::CopyChecked(void* destination, const void* source, std::ui
     if (IsOpen != 1 || destination == nullptr || source == nullptr || !InView(viewSide, length)) {
         return -1;
     }
-    mapping_.Follow();
+    // The watch follows a memory a target made anew under its name first.
     const platform::MemoryWatch watch(viewSide);
     if (watch.Usable(viewSide, length) < length) {
         return -1;

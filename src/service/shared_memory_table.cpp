@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <new>
 
+#include "platform/cp932.h"
 #include "platform/numbers.h"
 #include "platform/shared_memory.h"
 #include "service/debug_log.h"
-#include "service/user_interface.h"
 
 namespace service {
 
@@ -40,6 +40,11 @@ std::string AttachFailureDetail(const std::string& displayName, const CSharedMem
                    "は使用中のため、アタッチできません。(" + definedSize + ")";
         case SharedMemoryResult::InvalidName:
             return memoryText + "は、名前が空か '/' を含むため、開けません。(" + definedSize + ")";
+        case SharedMemoryResult::NotSharedMemory:
+            return memoryText +
+                   "の名前には共有メモリでないもの(FIFO、ソケット、フォルダ、リンクなど)がある"
+                   "ため、開けません。(" +
+                   definedSize + ")";
         case SharedMemoryResult::Opened:
         case SharedMemoryResult::Created:
             // The memory was mapped; its mutex was what failed.
@@ -64,11 +69,14 @@ constexpr int kSlotTakenMessage = 3;
 constexpr int kNoObjectMessage = 4;
 constexpr int kCannotOpenMessage = 5;
 
-// Message 5 and why: the box has the reason on a line of its own, the debug log on its one line.
+// Message 5 and why, in the debug log and on standard error, one line each. No box: a console
+// started unattended must reach its window (and its red banner) without anyone pressing OK.
 void ReportAttachFailure(const std::string& detail) {
-    const std::string message = service::GetMessageByCode(kCannotOpenMessage);
-    service::WriteDebugLog(service::kOskerdChannel, (message + " " + detail).c_str());
-    service::Ui().ShowMessage(message + "\n" + detail, service::MessageIcon::Exclamation);
+    const std::string line =
+        std::string(service::GetMessageByCode(kCannotOpenMessage)) + " " + detail;
+    service::WriteDebugLog(service::kOskerdChannel, line.c_str());
+    std::fprintf(stderr, "zorvek: %s\n", platform::cp932::ToUtf8(line).c_str());
+    std::fflush(stderr);
 }
 
 bool IsRecordIndex(int index) {

@@ -20,7 +20,8 @@ std::string MakeNumberedLabel(int number, const std::string& text);
 
 // Why the memory of a definition record could not be attached (CSharedMem_Class::Open gave
 // null), naming it by `displayName` and its mapping name, with its defined size and, when it
-// exists too small, the size it has: the line that follows message 5 in the box and the log.
+// exists too small, the size it has: what follows message 5 in the debug log and on standard
+// error.
 std::string AttachFailureDetail(const std::string& displayName, const CSharedMem_Class& memory,
                                 std::uint32_t preferredAddress);
 
@@ -68,7 +69,8 @@ class CSharedMem_Table {
 
     // Opens or creates the memory of record `recordIndex` and stores its object and view;
     // 1, or 0 with message 3 (slot taken) or 4 (no object) logged. A memory that cannot be
-    // attached is logged and shown in an OK box as message 5 followed by AttachFailureDetail.
+    // attached is reported as message 5 followed by AttachFailureDetail, in the debug log and on
+    // standard error (no box: the start goes on to its red banner).
     int Create(int nameMode, int recordIndex, const std::string& mappingName, std::uint32_t size,
                const std::string& mutexName);
 

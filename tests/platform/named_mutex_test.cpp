@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/unique_name.h"
+#include "support/within_time.h"
 
 namespace {
 
@@ -89,6 +90,28 @@ TEST_F(NamedMutexTest, AHolderThatIsKilledDoesNotBlockOthers) {
     EXPECT_TRUE(mutex.TryLock()) << "the kernel released the dead holder's lock";
     EXPECT_TRUE(mutex.Release());
     EXPECT_TRUE(mutex.Wait());
+}
+
+// A FIFO or a folder in the mutex file's place is refused at once (in a child with an alarm, so
+// a wait fails the test) and left where it is.
+TEST_F(NamedMutexTest, AFifoOrAFolderInItsPlaceIsRefusedWithoutAWait) {
+    const std::string path = NamedMutex::FilePath(name_);
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "folder");
+        ASSERT_EQ(fifo ? ::mkfifo(path.c_str(), 0600) : ::mkdir(path.c_str(), 0700), 0);
+        EXPECT_TRUE(testing_support::ReturnsTrueWithin(5, [this] {
+            NamedMutex mutex;
+            return !mutex.Open(name_) && !mutex.IsOpen();
+        }));
+        struct stat status {};
+        ASSERT_EQ(::lstat(path.c_str(), &status), 0);
+        EXPECT_TRUE(fifo ? S_ISFIFO(status.st_mode) : S_ISDIR(status.st_mode));
+        if (fifo) {
+            ::unlink(path.c_str());
+        } else {
+            ::rmdir(path.c_str());
+        }
+    }
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "service/shared_memory_object.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -9,7 +12,10 @@
 
 #include "platform/named_mutex.h"
 #include "platform/shared_memory.h"
+#include "service/debug_log.h"
+#include "support/file_bytes.h"
 #include "support/memory_recreator.h"
+#include "support/temp_folder.h"
 #include "support/unique_name.h"
 
 namespace {
@@ -226,6 +232,72 @@ TEST_F(SharedMemObjectTest, CopiesAfterATargetMadeTheMemoryAnewReachTheNewObject
     // The new object is smaller than the definition: past its end is outside the memory.
     EXPECT_EQ(object.Read(out, view + 30, 4), -1);
     EXPECT_EQ(object.Write(view + 32, "x", 1), -1);
+}
+
+// Lines of the debug log that say the memory's name was lost, with `why` in them.
+int NameLossLines(const testing_support::TempInstallation& install, const std::string& mapping,
+                  const std::string& why) {
+    service::CloseDebugLogs();
+    const std::string log = testing_support::ReadFileBytes(install.LogFolder() / "Oskerd_Log.log");
+    const std::string line = "共有メモリ(マッピング名称 " + mapping + ")の名前は" + why;
+    int count = 0;
+    for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// When the name of the object held comes to denote nothing the console may use, the debug log
+// says so in one line, once per loss; the copies go on with the object held.
+TEST_F(SharedMemObjectTest, ALostNameIsLoggedOncePerLoss) {
+    const testing_support::TempInstallation install;
+    service::CloseDebugLogs();
+    testing_support::MemoryRecreator target(platform::KernelObjectName(mapping_));
+    CSharedMem_Class object(mapping_, mutex_, 64);
+    char* view = Bytes(object.Open(0, 0, 1));
+    ASSERT_NE(view, nullptr);
+    const std::string path = "/dev/shm/" + platform::KernelObjectName(mapping_);
+    const std::string removed = "削除され、作り直されていません。";
+    const std::string notMemory = "共有メモリでないもの";
+    const std::string notPermitted = "このプロセスが開けないオブジェクト";
+    char out[1] = {};
+    const auto readTwice = [&] {
+        EXPECT_EQ(object.Read(out, view, 1), 0);
+        EXPECT_EQ(object.Read(out, view, 1), 0);
+    };
+
+    ASSERT_TRUE(target.Recreate({64, 'a'}));
+    readTwice();
+    ASSERT_TRUE(target.Remove());
+    readTwice();
+    EXPECT_EQ(out[0], 'a') << "the object held stays";
+    EXPECT_EQ(NameLossLines(install, mapping_, removed), 1);
+
+    ASSERT_TRUE(target.Recreate({64, 'b'}));
+    readTwice();
+    EXPECT_EQ(out[0], 'b');
+    ::shm_unlink(("/" + platform::KernelObjectName(mapping_)).c_str());
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    readTwice();
+    EXPECT_EQ(out[0], 'b');
+    EXPECT_EQ(NameLossLines(install, mapping_, notMemory), 1);
+    EXPECT_EQ(NameLossLines(install, mapping_, removed), 1);
+
+    if (::geteuid() != 0) {
+        // Made anew by someone whose object this process may not open.
+        ASSERT_TRUE(target.Recreate({64, 'c'}));
+        readTwice();
+        ::shm_unlink(("/" + platform::KernelObjectName(mapping_)).c_str());
+        const int fd = ::shm_open(("/" + platform::KernelObjectName(mapping_)).c_str(),
+                                  O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        readTwice();
+        EXPECT_EQ(out[0], 'c');
+        EXPECT_EQ(NameLossLines(install, mapping_, notPermitted), 1);
+    }
+    object.Close();
+    ::unlink(path.c_str());
 }
 
 }  // namespace

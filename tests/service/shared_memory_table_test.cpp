@@ -1,6 +1,9 @@
 #include "service/shared_memory_table.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -8,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp932.h"
 #include "platform/named_mutex.h"
 #include "platform/shared_memory.h"
 #include "service/debug_log.h"
@@ -141,15 +145,16 @@ TEST_F(SharedMemTableTest, FirstFailureStopsCreateAllAndEmptiesItsSlot) {
     EXPECT_EQ(match.Size, 8192u);
 }
 
-// Message 5 alone says nothing of which memory failed or why: the box has the reason on a line
-// of its own, the debug log line the same after a blank.
-TEST_F(SharedMemTableTest, AnAttachFailureNamesTheMemoryAndWhyInTheBoxAndTheLog) {
+// Message 5 alone says nothing of which memory failed or why: the debug log line and standard
+// error carry the reason after a blank. No box waits for an answer.
+TEST_F(SharedMemTableTest, AnAttachFailureNamesTheMemoryAndWhyInTheLogAndOnStandardError) {
     const std::string message = "(0005) 共有メモリオブジェクトのアタッチに失敗しました。";
     struct Case {
         const char* name;
         std::function<void(SharedMemDefinitionRecord&, SharedMemory&)> arrange;
         std::string reason;  // after "共有メモリ【計測値】(マッピング名称 <mapping>)"
     };
+    int fifoReader = -1;
     const std::vector<Case> cases = {
         {"a target shrank it",
          [](SharedMemDefinitionRecord& record, SharedMemory& target) {
@@ -164,6 +169,15 @@ TEST_F(SharedMemTableTest, AnAttachFailureNamesTheMemoryAndWhyInTheBoxAndTheLog)
         {"the mutex",
          [](SharedMemDefinitionRecord& record, SharedMemory&) { record.MutexName += "/x"; },
          "のミューテックス【<mutex>】を開けません。(定義サイズ 8192 バイト)"},
+        {"a FIFO another process reads has its name",
+         [&fifoReader](SharedMemDefinitionRecord& record, SharedMemory&) {
+             const std::string path = "/dev/shm/" + record.MappingName;
+             ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+             fifoReader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+             ASSERT_GE(fifoReader, 0);
+         },
+         "の名前には共有メモリでないもの(FIFO、ソケット、フォルダ、リンクなど)があるため、"
+         "開けません。(定義サイズ 8192 バイト)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,21 +190,28 @@ TEST_F(SharedMemTableTest, AnAttachFailureNamesTheMemoryAndWhyInTheBoxAndTheLog)
         std::filesystem::remove(install_.LogFolder() / "Oskerd_Log.log");
         testing_support::FakeUserInterface ui;
 
+        ::testing::internal::CaptureStderr();
         EXPECT_EQ(table_.CreateAll(), 0);
+        const std::string errors = ::testing::internal::GetCapturedStderr();
         std::string reason = c.reason;
         if (const std::size_t at = reason.find("<mutex>"); at != std::string::npos) {
             reason.replace(at, 7, record.MutexName);
         }
-        const std::string detail =
-            "共有メモリ【計測値】(マッピング名称 " + record.MappingName + ")" + reason;
-        ASSERT_EQ(ui.shown.size(), 1u);
-        EXPECT_EQ(ui.shown[0].text, message + "\n" + detail);
-        EXPECT_EQ(ui.shown[0].icon, MessageIcon::Exclamation);
-        EXPECT_NE(Oskerd().find("Oskerd     :" + message + " " + detail + "\r\n"),
-                  std::string::npos)
-            << Oskerd();
+        const std::string line =
+            message + " 共有メモリ【計測値】(マッピング名称 " + record.MappingName + ")" + reason;
+        EXPECT_TRUE(ui.shown.empty());
+        EXPECT_NE(Oskerd().find("Oskerd     :" + line + "\r\n"), std::string::npos) << Oskerd();
+        EXPECT_NE(errors.find("zorvek: " + platform::cp932::ToUtf8(line) + "\n"), std::string::npos)
+            << errors;
         table_.CloseAll();
         target.Close();
+        if (fifoReader >= 0) {
+            // Left where it was: never removed as a leftover.
+            EXPECT_TRUE(std::filesystem::is_fifo("/dev/shm/" + record.MappingName));
+            ::close(fifoReader);
+            fifoReader = -1;
+            ::unlink(("/dev/shm/" + record.MappingName).c_str());
+        }
         SharedMemory::Remove(record.MappingName);
     }
 }

@@ -25,9 +25,9 @@ void TerminationHandler::OnSignal() {
 }
 
 void TerminationHandler::EndConsole() {
-    // During the start a box of it (a missing system INI file, a memory that cannot be opened)
-    // waits in its own loop, which quitting would not reach; there is nothing to store yet, so
-    // the process ends as the start's own failures end it.
+    // During the start a box of it (a missing system INI file or definition file) waits in its
+    // own loop, which quitting would not reach; there is nothing to store yet, so the process
+    // ends as the start's own failures end it.
     if (!app_.Started()) {
         service::Ui().EndProcess(0);
         return;

@@ -33,7 +33,6 @@ struct CurrentMemory {
     // as outside the memory. A view that a shrink cut is mapped again here, so bytes inside the
     // object show live values; a memory the target made anew under its name is followed here.
     void CheckObjectSize() {
-        platform::FollowRecreatedMemory(CurrentMemoryBase);
         watch_ = platform::MemoryWatch(CurrentMemoryBase);
         usableSize_ =
             static_cast<std::uint32_t>(watch_.Usable(CurrentMemoryBase, CurrentMemorySize));

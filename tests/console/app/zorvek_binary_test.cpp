@@ -3,9 +3,11 @@
 // src/console/app/main.cpp) and ends through "終了" with exit code 0. The picture
 // shows the banner of the outcome.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QImage>
 #include <QProcess>
@@ -256,9 +258,10 @@ TEST(ZorvekBinarySignals, ATerminationSignalEndsTheConsoleWhileAStartUpBoxWaits)
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
 }
 
-// Ending while the attach failure's box waits removes the memories the start had opened
-// before it; the memory another process holds stays.
-TEST(ZorvekBinarySignals, ATerminationSignalDuringTheAttachFailureRemovesTheMemoriesOpenedSoFar) {
+// The attach failure shows no box: the start goes on to its red banner, standard error names the
+// memory and why. Ending then removes the memories the start had opened before it; the memory
+// another process holds stays.
+TEST(ZorvekBinarySignals, ATerminationSignalAfterTheAttachFailureRemovesTheMemoriesOpenedSoFar) {
     FixtureInstallation fixture("DEMO");
     WriteDemoSite(fixture);
     InstallProgram(fixture);
@@ -277,6 +280,9 @@ TEST(ZorvekBinarySignals, ATerminationSignalDuringTheAttachFailureRemovesTheMemo
         errors += program.readAllStandardError();
     }
     ASSERT_TRUE(errors.contains("(0005)")) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(
+        QByteArray::fromStdString(platform::cp932::ToUtf8(names.back() + ")のサイズ 16 バイト"))))
+        << errors.toStdString();
     ASSERT_TRUE(fs::exists(fs::path("/dev/shm") / names.front()));
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
@@ -287,6 +293,88 @@ TEST(ZorvekBinarySignals, ATerminationSignalDuringTheAttachFailureRemovesTheMemo
     EXPECT_TRUE(fs::exists(fs::path("/dev/shm") / names.back()));
     target.Release();
     fs::remove(fs::path("/dev/shm") / names.back());
+}
+
+// When a FIFO takes a memory's name.
+enum class FifoTime {
+    AtTheStart,    // before the console starts, held open for reading by another process
+    WhileRunning,  // in place of the memory shown, held open for reading, met by the next tick
+    AtTheEnd,      // in place of the memory shown, opened by nobody, right before the end
+};
+
+// Anyone may make a FIFO in /dev/shm: under a memory's name it never stops the console. At the
+// start it is the attach failure, while running the debug log says the name was lost, and a
+// request to end ends the console in every case, removing its other memories and leaving the FIFO.
+TEST(ZorvekBinarySignals, AFifoUnderAMemorysNameNeverStopsTheConsole) {
+    for (const FifoTime time : {FifoTime::AtTheStart, FifoTime::WhileRunning, FifoTime::AtTheEnd}) {
+        SCOPED_TRACE(static_cast<int>(time));
+        FixtureInstallation fixture("DEMO");
+        WriteDemoSite(fixture);
+        InstallProgram(fixture);
+        if (HasFatalFailure()) return;
+        const std::vector<std::string>& names = fixture.MemoryNames();
+        // The first memory is the one the monitor shows; the last one is opened last.
+        const std::string& planted = time == FifoTime::AtTheStart ? names.back() : names.front();
+        const fs::path fifo = fs::path("/dev/shm") / planted;
+        int reader = -1;
+        const auto plant = [&] {
+            fs::remove(fifo);
+            ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+            if (time != FifoTime::AtTheEnd) {
+                reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                ASSERT_GE(reader, 0);
+            }
+        };
+        if (time == FifoTime::AtTheStart) plant();
+        if (HasFatalFailure()) return;
+
+        QProcess program;
+        StartOffscreen(program, fixture.BinFolder());
+        ASSERT_TRUE(program.waitForStarted(30000));
+        QByteArray errors;
+        if (time == FifoTime::AtTheStart) {
+            for (int wait = 0; wait < 600 && !errors.contains("(0005)"); ++wait) {
+                program.waitForReadyRead(50);
+                errors += program.readAllStandardError();
+            }
+            ASSERT_TRUE(errors.contains("(0005)")) << errors.toStdString();
+        } else {
+            const fs::path lastMemory = fs::path("/dev/shm") / names.back();
+            for (int wait = 0; wait < 600 && !fs::exists(lastMemory); ++wait) {
+                program.waitForFinished(50);
+            }
+            ASSERT_TRUE(fs::exists(lastMemory)) << program.readAllStandardError().toStdString();
+            plant();
+            if (HasFatalFailure()) return;
+        }
+        if (time == FifoTime::WhileRunning) {
+            const fs::path log = fixture.Root() / "log" / "Oskerd_Log.log";
+            const std::string lost =
+                "共有メモリ(マッピング名称 " + planted + ")の名前は共有メモリでないもの";
+            bool logged = false;
+            for (int wait = 0; wait < 600 && !logged; ++wait) {
+                program.waitForFinished(50);
+                logged = fs::exists(log) &&
+                         testing_support::ReadFileBytes(log).find(lost) != std::string::npos;
+            }
+            EXPECT_TRUE(logged) << "no word of the lost name in the debug log";
+        }
+
+        ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+        ASSERT_TRUE(program.waitForFinished(30000)) << "the program did not end";
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        struct stat status {};
+        EXPECT_TRUE(::lstat(fifo.c_str(), &status) == 0 && S_ISFIFO(status.st_mode))
+            << "the FIFO was removed";
+        for (const std::string& name : names) {
+            if (name != planted) {
+                EXPECT_FALSE(fs::exists(fs::path("/dev/shm") / name)) << name;
+            }
+        }
+        if (reader >= 0) ::close(reader);
+        fs::remove(fifo);
+    }
 }
 
 // The documented way to a new installation: scripts/new-installation from the build, then the

@@ -20,6 +20,7 @@
 #include "console/engine/monitor/memory_value.h"
 #include "console/engine/monitor/monitor.h"
 #include "console/engine/monitor/monitor_fixture.h"
+#include "console/engine/monitor/site_state.h"
 #include "console/engine/sequence/typed_access.h"
 #include "service/fake_user_interface.h"
 #include "service/ini_model.h"
@@ -152,6 +153,17 @@ TEST_F(RecreatedMemoryTest, EveryReaderShowsTheNewObjectBoundedByItsSize) {
     ASSERT_TRUE(LoadImage("old"));
     EXPECT_EQ(NamedByte(kSmaller - 1), (kSmaller - 1) % 251);
     EXPECT_EQ(NamedByte(kSmaller), -1);
+
+    // A start-up image (loaded again after an allocation change) lands in the new object too.
+    ASSERT_EQ(SaveImage("startup", "0x100"), ImageSaveResult::Saved);
+    ASSERT_TRUE(target.Recreate({kSmaller, 0x61}));
+    monitor::SiteMemoryState state;
+    state.ImagePath[kSource] = img / "startup";
+    monitor::LoadStartupImages(state, memories.table);
+    EXPECT_EQ(TakeShown(), "");
+    EXPECT_EQ(NamedByte(0xFF), 0xFF % 251);
+    EXPECT_EQ(NamedByte(0x100), 0x61);
+    EXPECT_EQ(state.ImageDataPath[kSource], img / "startup.bin");
 }
 
 TEST_F(RecreatedMemoryTest, EditsRightAfterASwitchLandInTheNewObject) {

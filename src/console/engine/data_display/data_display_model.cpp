@@ -149,7 +149,6 @@ void DataDisplayModel::OpenedRefresh(const std::string& targetChoice) {
 }
 
 void DataDisplayModel::RefreshView(bool editingAddress, bool editingValue) {
-    platform::FollowRecreatedMemory(SourceBase);
     if (!editingAddress) AddressText = Hex8(page_.Start());
     ShowSelection(editingValue);
     RefreshGrid();
@@ -202,7 +201,6 @@ void DataDisplayModel::FillGrid(const PageBytes& page, std::uint64_t readable) {
 // The value field shows the new byte's value at once: until the next tick, too, a press writes
 // that value into that byte, not the value of the byte the page before had selected.
 void DataDisplayModel::ShowPage(std::uint32_t pageStart) {
-    platform::FollowRecreatedMemory(SourceBase);
     page_ = DisplayPage::From(pageStart, SourceSize());
     ShowSelection(false);
     // The offset last named is now this page's start, which the field shows from the next tick
@@ -226,7 +224,6 @@ void DataDisplayModel::PageForward() { ShowPage(PageAfter(AddressText, SourceSiz
 // What the value field shows when the button is pressed is what is written: the window takes the
 // field's text into ValueFieldText first.
 std::string DataDisplayModel::SetSelectedByte() {
-    platform::FollowRecreatedMemory(SourceBase);
     const platform::MemoryWatch watch(SourceBase);
     const std::uint32_t usable = UsableBytes(watch, SourceBase, SourceSize());
     if (std::string refusal = WriteRefusal(usable); !refusal.empty()) return refusal;
@@ -281,7 +278,6 @@ void DataDisplayModel::SelectTargetMemory(const std::string& label) {
 
 Checked<TransferPlan> DataDisplayModel::PlanTransfer(const std::string& targetChoice) {
     FullRefresh(targetChoice);
-    platform::FollowRecreatedMemory(TargetBase);
     // The memories as large as their objects are now: a target may have shrunk them.
     const std::uint32_t targetSize = UsableNow(TargetBase, TargetSize);
     const std::uint32_t sourceSize = UsableNow(SourceBase, SourceSize());
@@ -306,8 +302,6 @@ Checked<TransferPlan> DataDisplayModel::PlanTransfer(const std::string& targetCh
 }
 
 std::string DataDisplayModel::Transfer(const TransferPlan& plan) {
-    platform::FollowRecreatedMemory(TargetBase);
-    platform::FollowRecreatedMemory(SourceBase);
     const platform::MemoryWatch targetWatch(TargetBase);
     const platform::MemoryWatch sourceWatch(SourceBase);
     bool targetInside = std::uint64_t{plan.TargetOffset} + plan.Length <=

@@ -52,7 +52,6 @@ std::string RefusalAtSize(const MemoryDumpSettings& settings, std::uint32_t memo
 bool WriteMemoryDumpList(const std::string& siteFolder, const std::string& sourceName,
                          std::span<const std::uint8_t> view, const MemoryDumpSettings& settings,
                          const platform::LocalDateTime& now) {
-    platform::FollowRecreatedMemory(view.data());
     const platform::MemoryWatch watch(view.data());
     const auto usable = static_cast<std::uint32_t>(watch.Usable(view.data(), view.size()));
     if (const std::string refusal = RefusalAtSize(settings, usable); !refusal.empty()) {

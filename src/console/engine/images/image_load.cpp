@@ -122,7 +122,6 @@ std::optional<ImageLoadOutcome> LoadWithManagementFile(const CSharedMem_Table& t
     // The range goes to its relative address and never past the end of the memory; a range
     // that no longer fits (the memory has shrunk) is read as far as the memory goes, and only
     // a data file shorter than that is reported as short.
-    platform::FollowRecreatedMemory(memory.View);
     const platform::MemoryWatch watch(memory.View);
     const std::uint32_t usable = UsableSize(watch, memory);
     if (record->RelativeAddress >= usable) {
@@ -165,7 +164,6 @@ std::optional<ImageLoadOutcome> LoadWithoutManagementFile(const CSharedMem_Table
         return std::nullopt;
     }
     const service::ImageRecord cleared;
-    platform::FollowRecreatedMemory(memory.View);
     const platform::MemoryWatch watch(memory.View);
     const std::uint32_t usable = UsableSize(watch, memory);
     if (usable == 0) {

@@ -227,7 +227,6 @@ ImageSaveResult SaveImage(const CSharedMem_Table& table, const CVQM_PROG_INIFile
     // it is written is refused as one beyond the memory, and no old file is replaced by bytes
     // that were never in it.
     const std::uint64_t end = std::uint64_t{record->RelativeAddress} + record->RangeSize;
-    platform::FollowRecreatedMemory(source.View);
     const platform::MemoryWatch watch(source.View);
     std::uint64_t seen = watch.Usable(source.View, source.Size);
     if (seen < end) {

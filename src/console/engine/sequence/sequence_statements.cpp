@@ -343,7 +343,6 @@ void SequenceRunner::ExecuteImageSet(const SeqStatement& statement) {
         ReportStatementError("共有メモリイメージファイルが正しくありません。(サイズ)");
         return;
     }
-    platform::FollowRecreatedMemory(memory_.RunnerBase);
     const platform::MemoryWatch watch(memory_.RunnerBase);
     const std::uint32_t usable = UsableBytes(watch, memory_.RunnerBase, memory_.RunnerSize);
     constexpr const char* kOutsideMemory =
@@ -388,8 +387,6 @@ void SequenceRunner::ExecuteMemCopy(const SeqStatement& statement) {
     }
     const auto to = static_cast<std::uint32_t>(statement.C);
     const auto from = static_cast<std::uint32_t>(statement.B);
-    platform::FollowRecreatedMemory(destination.View);
-    platform::FollowRecreatedMemory(memory_.RunnerBase);
     const platform::MemoryWatch targetWatch(destination.View);
     const platform::MemoryWatch sourceWatch(memory_.RunnerBase);
     const std::uint32_t targetSize = UsableBytes(targetWatch, destination.View, destination.Size);

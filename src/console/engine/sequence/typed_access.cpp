@@ -88,7 +88,6 @@ AccessResult WriteHeldValue(std::span<std::uint8_t> memory, std::uint32_t offset
 // that were never there, or lost.
 AccessResult ReadTypedValue(std::span<const std::uint8_t> memory, std::uint32_t offset,
                             TypeCode code, bool bigEndian, TypedValue& value) {
-    platform::FollowRecreatedMemory(memory.data());
     const platform::MemoryWatch watch(memory.data());
     const AccessResult result =
         ReadHeldValue(UsablePart(watch, memory), offset, code, bigEndian, value);
@@ -97,7 +96,6 @@ AccessResult ReadTypedValue(std::span<const std::uint8_t> memory, std::uint32_t 
 
 AccessResult WriteTypedValue(std::span<std::uint8_t> memory, std::uint32_t offset, TypeCode code,
                              bool bigEndian, std::uint32_t number, std::string_view text) {
-    platform::FollowRecreatedMemory(memory.data());
     const platform::MemoryWatch watch(memory.data());
     const AccessResult result =
         WriteHeldValue(UsablePart(watch, memory), offset, code, bigEndian, number, text);

@@ -15,6 +15,8 @@
 #include "console/fixture_installation.h"
 #include "console/windows/main/MainDialogTemplate.h"
 #include "platform/files.h"
+#include "service/debug_log.h"
+#include "support/file_bytes.h"
 #include "ui/combo_box.h"
 
 namespace {
@@ -103,9 +105,10 @@ struct StartupCase {
     const char* secondBoxFragment = nullptr;  // a box after the first one
 };
 
-// A memory that cannot be attached names itself, its size and the defined size.
+// A memory that cannot be attached names itself, its size and the defined size in the debug log;
+// no box waits for an answer.
 constexpr const char* kMemATooSmall =
-    "(0005) 共有メモリオブジェクトのアタッチに失敗しました。\n共有メモリ【MEM_A】(マッピング名称 ";
+    "(0005) 共有メモリオブジェクトのアタッチに失敗しました。 共有メモリ【MEM_A】(マッピング名称 ";
 constexpr const char* kMemATooSmallSizes =
     "のサイズ 16 バイトが定義サイズ 4096 バイトより小さいため、アタッチできません。";
 
@@ -181,7 +184,7 @@ const StartupCase kStartupCases[] = {
          fixture.WriteDefinitions(HeaderWithSwitches(0, kTitle), {memory});
          WriteSite(fixture, {"MEM_A"});
      },
-     kStartupSharedMemoryFailed, "共有メモリ取得失敗", 0x0000FF, false, kTitle, kMemATooSmall, 0},
+     kStartupSharedMemoryFailed, "共有メモリ取得失敗", 0x0000FF, false, kTitle, nullptr, 0},
     {"IniFailureThenSharedMemoryFailure",
      [](FixtureInstallation& fixture, Holdings&) {
          const auto memory = fixture.Memory("MEM_A", 4096);
@@ -190,7 +193,7 @@ const StartupCase kStartupCases[] = {
          WriteSite(fixture, {"MEM_A", "GHOST"});
      },
      kStartupSharedMemoryFailed, "共有メモリ取得失敗", 0x0000FF, false, kTitle,
-     "共有メモリ【GHOST】は", 0, kMemATooSmall},
+     "共有メモリ【GHOST】は", 0},
 };
 
 void PrintTo(const StartupCase& startupCase, std::ostream* out) { *out << startupCase.name; }
@@ -216,10 +219,13 @@ TEST_P(StartupTest, ShowsTheOutcomeInBannerAndControls) {
     ASSERT_EQ(boxes.texts.size(), fragments.size());
     for (std::size_t box = 0; box < fragments.size(); ++box) {
         EXPECT_NE(boxes.texts[box].find(fragments[box]), std::string::npos) << boxes.texts[box];
-        if (fragments[box] == kMemATooSmall) {
-            EXPECT_NE(boxes.texts[box].find(kMemATooSmallSizes), std::string::npos)
-                << boxes.texts[box];
-        }
+    }
+    if (expected.startupState == kStartupSharedMemoryFailed) {
+        service::CloseDebugLogs();
+        const std::string log =
+            testing_support::ReadFileBytes(fixture.Root() / "log" / "Oskerd_Log.log");
+        EXPECT_NE(log.find(kMemATooSmall), std::string::npos) << log;
+        EXPECT_NE(log.find(kMemATooSmallSizes), std::string::npos) << log;
     }
 
     // Banner: the site name in white on green, or the failure in white on red with "【異常】".
