@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -78,6 +79,31 @@ bool COwnerDrawButton::PaintControl(QPaintEvent*) {
     record.state = CurrentState(*button);
     DrawItem(record);
     return true;
+}
+
+bool COwnerDrawButton::eventFilter(QObject* watched, QEvent* event) {
+    QPushButton* button = Button();
+    if (button == nullptr || watched != button) {
+        return ui::SubclassedControl::eventFilter(watched, event);
+    }
+    // An owner-drawn button reports the second click of a double-click as a double-click,
+    // which no click handler takes: a quick double-click is one click, not two.
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (event->type() == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton) {
+        swallowRelease_ = true;
+        button->setDown(false);
+        button->update();
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonRelease && swallowRelease_ &&
+        mouse->button() == Qt::LeftButton) {
+        swallowRelease_ = false;
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonPress) {
+        swallowRelease_ = false;
+    }
+    return ui::SubclassedControl::eventFilter(watched, event);
 }
 
 CColorButton::CColorButton() {
