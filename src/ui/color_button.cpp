@@ -83,24 +83,27 @@ bool COwnerDrawButton::PaintControl(QPaintEvent*) {
 
 bool COwnerDrawButton::eventFilter(QObject* watched, QEvent* event) {
     QPushButton* button = Button();
-    if (button == nullptr || watched != button) {
+    const QEvent::Type type = event->type();
+    const bool mouseButton = type == QEvent::MouseButtonPress ||
+                             type == QEvent::MouseButtonRelease ||
+                             type == QEvent::MouseButtonDblClick;
+    if (button == nullptr || watched != button || !mouseButton) {
         return ui::SubclassedControl::eventFilter(watched, event);
     }
     // An owner-drawn button reports the second click of a double-click as a double-click,
     // which no click handler takes: a quick double-click is one click, not two.
-    const auto* mouse = static_cast<QMouseEvent*>(event);
-    if (event->type() == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton) {
+    const bool left = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+    if (type == QEvent::MouseButtonDblClick && left) {
         swallowRelease_ = true;
         button->setDown(false);
         button->update();
         return true;
     }
-    if (event->type() == QEvent::MouseButtonRelease && swallowRelease_ &&
-        mouse->button() == Qt::LeftButton) {
+    if (type == QEvent::MouseButtonRelease && swallowRelease_ && left) {
         swallowRelease_ = false;
         return true;
     }
-    if (event->type() == QEvent::MouseButtonPress) {
+    if (type == QEvent::MouseButtonPress) {
         swallowRelease_ = false;
     }
     return ui::SubclassedControl::eventFilter(watched, event);
