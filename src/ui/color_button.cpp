@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -78,6 +79,34 @@ bool COwnerDrawButton::PaintControl(QPaintEvent*) {
     record.state = CurrentState(*button);
     DrawItem(record);
     return true;
+}
+
+bool COwnerDrawButton::eventFilter(QObject* watched, QEvent* event) {
+    QPushButton* button = Button();
+    const QEvent::Type type = event->type();
+    const bool mouseButton = type == QEvent::MouseButtonPress ||
+                             type == QEvent::MouseButtonRelease ||
+                             type == QEvent::MouseButtonDblClick;
+    if (button == nullptr || watched != button || !mouseButton) {
+        return ui::SubclassedControl::eventFilter(watched, event);
+    }
+    // An owner-drawn button reports the second click of a double-click as a double-click,
+    // which no click handler takes: a quick double-click is one click, not two.
+    const bool left = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+    if (type == QEvent::MouseButtonDblClick && left) {
+        swallowRelease_ = true;
+        button->setDown(false);
+        button->update();
+        return true;
+    }
+    if (type == QEvent::MouseButtonRelease && swallowRelease_ && left) {
+        swallowRelease_ = false;
+        return true;
+    }
+    if (type == QEvent::MouseButtonPress) {
+        swallowRelease_ = false;
+    }
+    return ui::SubclassedControl::eventFilter(watched, event);
 }
 
 CColorButton::CColorButton() {

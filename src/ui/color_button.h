@@ -1,6 +1,7 @@
 #pragma once
 // Push buttons that show a state by their face colour. COwnerDrawButton takes
-// over a push button of a dialog and makes it owner-drawn; CColorButton draws
+// over a push button of a dialog and makes it owner-drawn (the second click of
+// a quick double-click is no click of its own); CColorButton draws
 // it: a raised or pushed frame, a face in its own background colour, the
 // caption centred in its own text colour (embossed when disabled) and the
 // focus rectangle.
@@ -46,6 +47,11 @@ class COwnerDrawButton : public ui::SubclassedControl {
   protected:
     void PreSubclassWindow() override;
     bool PaintControl(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    // The release that ends a swallowed double-click is swallowed too.
+    bool swallowRelease_ = false;
 };
 
 class CColorButton : public COwnerDrawButton {

@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QVariant>
 #include <algorithm>
+#include <memory>
 
 #include "ui/byte_limit_validator.h"
 #include "ui/cell_edit.h"
@@ -25,6 +26,47 @@ namespace ui {
 namespace {
 
 constexpr const char* kIdProperty = "zorvekId";
+
+// Nesting depth of checks the program makes; a change of check state meanwhile is not the user's.
+int programCheckDepth = 0;
+
+struct ProgramCheck {
+    ProgramCheck() { ++programCheckDepth; }
+    ~ProgramCheck() { --programCheckDepth; }
+    ProgramCheck(const ProgramCheck&) = delete;
+    ProgramCheck& operator=(const ProgramCheck&) = delete;
+};
+
+bool IsRadio(const QAbstractButton& button) {
+    return qobject_cast<const QRadioButton*>(&button) != nullptr ||
+           (button.group() != nullptr && button.group()->exclusive());
+}
+
+// A check box or radio button tells its window of every change the user makes, whether by a
+// click, by the keyboard or by a screen reader's toggle (which changes the state without a
+// click), and once per change; a radio button reports being checked, not being cleared. A click
+// that changes nothing (on the checked radio button) reports too, as a click does.
+void ConnectCheckNotifications(QAbstractButton* button, QObject* context,
+                               const NotifyFunction& notify) {
+    auto changedSincePress = std::make_shared<bool>(false);
+    QObject::connect(button, &QAbstractButton::pressed, context,
+                     [changedSincePress] { *changedSincePress = false; });
+    QObject::connect(button, &QAbstractButton::toggled, context,
+                     [button, notify, changedSincePress](bool checked) {
+                         if (programCheckDepth > 0 || (!checked && IsRadio(*button))) {
+                             return;
+                         }
+                         *changedSincePress = true;
+                         notify(Notification::Clicked);
+                     });
+    QObject::connect(button, &QAbstractButton::clicked, context, [notify, changedSincePress] {
+        if (*changedSincePress) {
+            *changedSincePress = false;
+            return;
+        }
+        notify(Notification::Clicked);
+    });
+}
 constexpr const char* kStyleProperty = "zorvekStyle";
 
 Qt::Alignment HorizontalAlignment(StyleFlags style) {
@@ -247,6 +289,8 @@ void SetControlChecked(QWidget* control, bool checked) {
     if (button == nullptr || !button->isCheckable()) {
         return;
     }
+    // The program's own check is no user's action: it raises no click notification.
+    const ProgramCheck programCheck;
     QButtonGroup* group = button->group();
     // An exclusive group refuses to clear its checked button; the program may.
     const bool exclusive = group != nullptr && group->exclusive();
@@ -297,7 +341,12 @@ void ConnectNotifications(QWidget* control, QObject* context, const NotifyFuncti
                           const ScrollFunction& scrolled) {
     const auto send = [notify](Notification code) { return [notify, code] { notify(code); }; };
     if (auto* button = qobject_cast<QAbstractButton*>(control)) {
-        QObject::connect(button, &QAbstractButton::clicked, context, send(Notification::Clicked));
+        if (button->isCheckable()) {
+            ConnectCheckNotifications(button, context, notify);
+        } else {
+            QObject::connect(button, &QAbstractButton::clicked, context,
+                             send(Notification::Clicked));
+        }
     } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
         QObject::connect(edit, &QLineEdit::textChanged, context, send(Notification::Changed));
     } else if (auto* combo = qobject_cast<ComboBox*>(control)) {

@@ -120,8 +120,42 @@ void Dialog::ApplyWindowStyle(QWidget* owner) {
     }
 }
 
+namespace {
+
+// The tab stop of a radio group is its checked button, or its first while none is checked, so
+// Tab enters the group where its choice is and Space there changes nothing.
+void MoveTabStopToCheckedRadio(const QButtonGroup& group) {
+    const QList<QAbstractButton*> buttons = group.buttons();
+    if (buttons.isEmpty()) {
+        return;
+    }
+    QAbstractButton* stop = buttons.front();
+    for (QAbstractButton* button : buttons) {
+        if (button->isChecked()) {
+            stop = button;
+            break;
+        }
+    }
+    for (QAbstractButton* button : buttons) {
+        button->setFocusPolicy(button == stop ? Qt::StrongFocus : Qt::ClickFocus);
+    }
+}
+
+void KeepRadioTabStopOnCheckedButton(QButtonGroup* group) {
+    const QList<QAbstractButton*> buttons = group->buttons();
+    if (buttons.isEmpty() || (ControlStyle(buttons.front()) & style::TabStop) == 0) {
+        return;
+    }
+    MoveTabStopToCheckedRadio(*group);
+    QObject::connect(group, &QButtonGroup::buttonToggled, group,
+                     [group] { MoveTabStopToCheckedRadio(*group); });
+}
+
+}  // namespace
+
 void Dialog::BuildControls() {
     QButtonGroup* radioGroup = nullptr;
+    std::vector<QButtonGroup*> radioGroups;
     for (const ControlTemplate& control : template_.controls) {
         QWidget* widget = CreateControl(control, units_, this);
         if ((control.style & style::Group) != 0) {
@@ -131,6 +165,7 @@ void Dialog::BuildControls() {
             if (radioGroup == nullptr) {
                 radioGroup = new QButtonGroup(this);
                 radioGroup->setExclusive(true);
+                radioGroups.push_back(radioGroup);
             }
             radioGroup->addButton(qobject_cast<QAbstractButton*>(widget));
         }
@@ -155,6 +190,9 @@ void Dialog::BuildControls() {
         if (ReportsFocus(widget)) {
             widget->installEventFilter(this);
         }
+    }
+    for (QButtonGroup* group : radioGroups) {
+        KeepRadioTabStopOnCheckedButton(group);
     }
 }
 
@@ -369,9 +407,11 @@ void Dialog::FocusFirstTabStop() {
 }
 
 void Dialog::PressEnter() {
-    // A focused push button is the default one while it has the focus.
+    // A focused push button is the default one while it has the focus; an owner-drawn button
+    // never becomes the default, so Enter on it still presses the default button.
     auto* focused = qobject_cast<QPushButton*>(focusWidget());
-    if (focused != nullptr && !focused->isCheckable() && focused->isEnabled()) {
+    if (focused != nullptr && !focused->isCheckable() && focused->isEnabled() &&
+        (ControlStyle(focused) & style::OwnerDraw) == 0) {
         focused->click();
         return;
     }

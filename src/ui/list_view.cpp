@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QSignalBlocker>
+#include <algorithm>
 
 #include "ui/text.h"
 
@@ -33,6 +34,34 @@ ListView::ListView(QWidget* parent) : QTableWidget(parent) {
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(false);
+    setTabKeyNavigation(false);
+}
+
+void ListView::focusInEvent(QFocusEvent* event) {
+    QTableWidget::focusInEvent(event);
+    // The table makes its first row current on getting the focus; a report list with nothing
+    // selected has no current row, so the first arrow key goes to the first row.
+    if (SelectedRow() < 0 && currentIndex().isValid()) {
+        selectionModel()->clearCurrentIndex();
+    }
+}
+
+QModelIndex ListView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
+    if (rowCount() > 0 && (cursorAction == MoveHome || cursorAction == MoveEnd)) {
+        const int column = std::max(currentColumn(), 0);
+        return model()->index(cursorAction == MoveHome ? 0 : rowCount() - 1, column);
+    }
+    return QTableWidget::moveCursor(cursorAction, modifiers);
+}
+
+void ListView::keyboardSearch(const QString& search) {
+    // The search runs down the column of the current cell; a report list finds rows by name.
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && current.column() != 0) {
+        selectionModel()->setCurrentIndex(model()->index(current.row(), 0),
+                                          QItemSelectionModel::NoUpdate);
+    }
+    QTableWidget::keyboardSearch(search);
 }
 
 int ListView::InsertColumn(int index, const std::string& title, int width,
@@ -120,6 +149,7 @@ int ListView::SelectedRow() const {
 void ListView::SelectRow(int row) {
     if (row < 0 || row >= rowCount()) {
         clearSelection();
+        selectionModel()->clearCurrentIndex();
         return;
     }
     setCurrentCell(row, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);

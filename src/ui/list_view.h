@@ -4,6 +4,10 @@
 // A sorted list places each new row by the CP932 bytes of its first column.
 // Changing the selection by program raises the selection notification, as
 // the item-changed notification of the platform's list did.
+// The keyboard is a report list's, not a table's: Tab and Shift+Tab leave the
+// list, Home and End go to the first and the last row, a list with nothing
+// selected starts from the first row, and typing searches the first column.
+// No row looks current while none is selected.
 
 #include <QTableWidget>
 #include <string>
@@ -38,6 +42,12 @@ class ListView final : public QTableWidget {
     int SelectedRow() const;
     // Selects `row` alone and makes it the focused row; -1 clears the selection.
     void SelectRow(int row);
+
+    void keyboardSearch(const QString& search) override;
+
+  protected:
+    void focusInEvent(QFocusEvent* event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 
   private:
     int SortedRow(const std::string& text) const;

@@ -1,5 +1,6 @@
 #include "ui/tree_view.h"
 
+#include <QMouseEvent>
 #include <QVariant>
 
 #include "ui/text.h"
@@ -18,6 +19,53 @@ TreeView::TreeView(QWidget* parent) : QTreeWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformRowHeights(true);
+    connect(this, &QTreeWidget::itemCollapsed, this, &TreeView::SelectCollapsedHolder);
+}
+
+TreeItem TreeView::SelectedItem() const {
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    return selected.isEmpty() ? nullptr : selected.front();
+}
+
+void TreeView::SelectCollapsedHolder(QTreeWidgetItem* collapsed) {
+    // A hidden item cannot stay selected: the selection moves up to the node that hides it.
+    for (QTreeWidgetItem* item = SelectedItem(); item != nullptr; item = item->parent()) {
+        if (item->parent() == collapsed) {
+            setCurrentItem(collapsed);
+            return;
+        }
+    }
+}
+
+void TreeView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        // The node under a right press is only pointed at for its menu; the selection stays.
+        if ((focusPolicy() & Qt::ClickFocus) != 0) {
+            setFocus(Qt::MouseFocusReason);
+        }
+        event->accept();
+        return;
+    }
+    QTreeWidget::mousePressEvent(event);
+}
+
+void TreeView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QTreeWidget::mouseReleaseEvent(event);
+}
+
+QItemSelectionModel::SelectionFlags TreeView::selectionCommand(const QModelIndex& index,
+                                                               const QEvent* event) const {
+    QItemSelectionModel::SelectionFlags command = QTreeWidget::selectionCommand(index, event);
+    // A tree has one selected item and no Ctrl toggling: Ctrl+click selects as a click does.
+    if ((command & (QItemSelectionModel::Toggle | QItemSelectionModel::Deselect)) != 0 &&
+        index.isValid()) {
+        command = QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    }
+    return command;
 }
 
 TreeItem TreeView::InsertItem(const std::string& text, TreeItem parent) {

@@ -57,7 +57,8 @@ class TemplateBuilder {
                        int cy = kTemplateButtonHeight) {
         Button(id, std::move(text), x, y, cx, cy, ui::style::DefaultButton);
     }
-    // The first radio button of a group starts it and is its tab stop.
+    // The first radio button of a group starts it and makes the group a tab stop; the dialog
+    // keeps the tab stop on the group's checked button.
     void Radio(int id, std::string text, int x, int y, int cx, bool first,
                int cy = kTemplateLineHeight, ui::StyleFlags extra = ui::style::None) {
         const ui::StyleFlags flags = first ? ui::style::Group | ui::style::TabStop | extra : extra;

@@ -69,12 +69,14 @@ std::string DefinitionPresetBaseName(const std::string& preset) {
 }
 
 PromptDecision DecideDefinitionFileName(const std::string& folder, const std::string& typed) {
-    const NameProblem problem = CheckEntryName(typed);
+    // A typed folder or drive names no place: the workbook goes to `folder` under the last part.
+    const std::string_view entry = std::string_view(typed).substr(NameStart(typed));
+    const NameProblem problem = CheckEntryName(entry);
     if (problem == NameProblem::Empty) return {};
     if (problem != NameProblem::None) {
         return {false, {}, ProblemMessage(problem, "定義CSVファイル名称")};
     }
-    const std::string_view base = WithoutExtension(typed);
+    const std::string_view base = WithoutExtension(entry);
     if (base.empty()) return {};  // ".xls" alone names nothing
     const std::string name = std::string(base) + ".xls";
     if (cp932::ToSystemName(name).size() > kFileNameLimit) {

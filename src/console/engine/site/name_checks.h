@@ -39,8 +39,9 @@ PromptDecision DecideSiteName(const std::string& typed);
 // The base name of the workbook prompt's preset: folder, drive and extension dropped.
 std::string DefinitionPresetBaseName(const std::string& preset);
 
-// The workbook prompt: the typed text less its extension (after its last '.'), followed by
-// ".xls". Stays open silently on an empty text or an empty base name; refuses what
+// The workbook prompt: the typed text less its folder or drive part (up to its last separator)
+// and its extension (after its last '.'), followed by ".xls". Stays open silently on an empty
+// text or an empty base name; refuses what
 // CheckEntryName refuses, a name too long for the file system and a name that exists in `folder`.
 PromptDecision DecideDefinitionFileName(const std::string& folder, const std::string& typed);
 

@@ -263,6 +263,7 @@ void SiteManagement::FillAllocationList() {
         UpperList.Select(0);
         UpperSelectionChanged(0);
     }
+    FocusOn(SiteList::Upper);
 }
 
 void SiteManagement::FillPages(int slot) {
@@ -284,6 +285,12 @@ void SiteManagement::FillPages(int slot) {
 void SiteManagement::FillDefinitionFileList() {
     FilePattern = SelectFilePattern(FilterChoice);
     LargeList.SetRows(FileRows(ListFolder, FilePattern), SelectedFileName);
+    FocusOn(SiteList::Large);
+}
+
+void SiteManagement::FocusOn(SiteList list) {
+    FocusList = list;
+    ++FocusRevision;
 }
 
 // ---- dispatch ------------------------------------------------------------------------------

@@ -129,6 +129,10 @@ class SiteManagement {
     ListContent LargeList;           // 1635
     ListContent UpperList;           // 1639
     ListContent LowerList;           // 1650
+    // The list the last fill that names one gives the keyboard focus; the window focuses it once
+    // for each new FocusRevision.
+    SiteList FocusList = SiteList::Large;
+    unsigned FocusRevision = 0;
 
     // Takes the allocation file and site from the INI model and opens mode 3's change view.
     void Initialise();
@@ -206,6 +210,7 @@ class SiteManagement {
     void FillDefinitionFileList();
     void FillSiteFiles();
     void FillPages(int slot);
+    void FocusOn(SiteList list);
 
     // The folder whose files the definition list shows for a kind, and the one that takes a
     // new workbook of that kind.

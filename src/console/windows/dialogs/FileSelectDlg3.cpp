@@ -1,7 +1,5 @@
 #include "console/windows/dialogs/FileSelectDlg3.h"
 
-#include <QItemSelectionModel>
-
 #include "console/windows/dialogs/FileSelectDlg3Template.h"
 #include "service/list_utilities.h"
 #include "ui/list_view.h"
@@ -25,14 +23,6 @@ bool CDialog_FileSelectDlg3::OnInitDialog() {
         list->SetItemText(at, 2, row.TimeText);
         if (row.Selected) list->SelectRow(at);
     }
-    // The row the list shows as the current one is the selection: the list makes a row current
-    // when it first gets the focus, and "選択" takes that row without a click.
-    QObject::connect(list->selectionModel(), &QItemSelectionModel::currentRowChanged, list,
-                     [list](const QModelIndex& current) {
-                         if (current.isValid() && list->SelectedRow() < 0) {
-                             list->SelectRow(current.row());
-                         }
-                     });
     SetCaption(Title);
     list->setFocus(Qt::OtherFocusReason);
     return true;

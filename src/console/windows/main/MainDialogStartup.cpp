@@ -193,8 +193,8 @@ bool CZORVEKDlg::OpenSharedMemories() {
     if (MemoryTable->CreateAll() == 0) {
         ShowFailureBanner(kSharedMemoryFailedBanner);
         State->StartupState = kStartupSharedMemoryFailed;
-        // Without its memories nothing may act on a memory, whatever the INI load gave.
-        EnableOperationControls(false);
+        // The memories opened before the failing one stay open and may be watched: the
+        // operation controls stay as the load left them.
         return false;
     }
     // A failed INI load keeps its red banner: green means the whole start went well.

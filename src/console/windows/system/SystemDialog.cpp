@@ -294,6 +294,11 @@ void CDIALOG_SITEMAKE_dlg::Render() {
             renderedRevisions_[list] = lists[list]->Revision;
         }
     }
+    // A fill that names a list gives it the keyboard focus once the list is shown.
+    if (renderedFocusRevision_ != engine.FocusRevision) {
+        renderedFocusRevision_ = engine.FocusRevision;
+        FocusItem(kLists[static_cast<std::size_t>(engine.FocusList)]);
+    }
     SetItemText(id::kAllocationFile, engine.AllocationFileName);
     SetItemText(id::kAllocationComment, engine.AllocationComment);
     SetItemText(id::kImageFile, engine.ImageFileName);

@@ -103,4 +103,5 @@ class CDIALOG_SITEMAKE_dlg : public ui::Dialog, public console::site::SiteManage
     std::unique_ptr<console::site::SiteManagement> engine_;
     // The revision of each list (large, upper, lower) that its control shows.
     std::array<std::optional<unsigned>, 3> renderedRevisions_;
+    unsigned renderedFocusRevision_ = 0;
 };

@@ -84,9 +84,17 @@ TEST(DefinitionNamePrompt, MakesAnXlsNameThatDoesNotExistYet) {
         {".xls", Ends::StaysSilently, ""},  // no base name: like an empty entry
         {"taken", Ends::StaysWithMessage, "ファイル【taken.xls】は既に存在します。"},
         {"TAKEN.csv", Ends::StaysWithMessage, "【TAKEN.xls】"},  // names ignore ASCII case
-        {"sub/name", Ends::StaysWithMessage, "次の文字は使用できません"},
-        {"C:name", Ends::StaysWithMessage, "次の文字は使用できません"},
+        // A typed folder or drive part is dropped; a 0x5C trail byte is no separator.
+        {"sub\\NEW", Ends::Accepted, "NEW.xls"},
+        {"sub/name.csv", Ends::Accepted, "name.xls"},
+        {"C:name", Ends::Accepted, "name.xls"},
+        {"ソ\\表", Ends::Accepted, "表.xls"},
+        {"ソ", Ends::Accepted, "ソ.xls"},
+        {"sub\\", Ends::StaysSilently, ""},
+        {"sub\\taken", Ends::StaysWithMessage, "【taken.xls】"},
+        {"a*b", Ends::StaysWithMessage, "次の文字は使用できません"},
         {"..", Ends::StaysWithMessage, "「.」「..」"},
+        {"sub/..", Ends::StaysWithMessage, "「.」「..」"},
         {ninetyKanji, Ends::StaysWithMessage, "長すぎます"},
     };
     for (const NameCase& c : cases) Check(c, DecideDefinitionFileName(folder.String(), c.typed));

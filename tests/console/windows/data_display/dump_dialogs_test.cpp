@@ -46,6 +46,33 @@ class FileDumpDialogTest : public ::testing::Test, public WindowFixture {
     }
 };
 
+// Tab enters each radio group at its checked button: the only tab stop of the group.
+TEST_F(FileDumpDialogTest, EachRadioGroupIsEnteredAtItsCheckedButton) {
+    CDIALOG_BDUMPDlg fileDump(Request());
+    fileDump.Create();
+    CDIALOG_BINARYDUMPDlg memoryDump("【002】DST", "0x7F0000000000", "0x00000400",
+                                     console::InitialMemoryDumpSettings(0x100, 0x400));
+    memoryDump.Create();
+    struct Case {
+        ui::Dialog* dialog;
+        std::vector<int> group;
+        int checked;
+    };
+    const Case cases[] = {
+        {&fileDump, {fdump::kDecimal, fdump::kHexadecimal}, fdump::kHexadecimal},
+        {&fileDump, {fdump::kModeFile, fdump::kModeRecord, fdump::kModeInRecord}, fdump::kModeFile},
+        {&memoryDump, {mdump::kDumpSizeMode, mdump::kRecordSizeMode}, mdump::kDumpSizeMode},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.checked);
+        for (const int radio : c.group) {
+            const bool tabStop = (c.dialog->Item(radio)->focusPolicy() & Qt::TabFocus) != 0;
+            EXPECT_EQ(c.dialog->IsItemChecked(radio), radio == c.checked) << radio;
+            EXPECT_EQ(tabStop, radio == c.checked) << radio;
+        }
+    }
+}
+
 TEST_F(FileDumpDialogTest, OpensOnTheWholeFileAndTheRadixRadiosConvertWhatIsTyped) {
     CDIALOG_BDUMPDlg dialog(Request());
     dialog.Create();

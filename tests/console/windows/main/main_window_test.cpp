@@ -16,6 +16,7 @@
 #include <ostream>
 #include <string>
 
+#include "console/accessible_toggle.h"
 #include "console/fixture_installation.h"
 #include "console/windows/main/MainDialogTemplate.h"
 #include "platform/ini_file.h"
@@ -168,6 +169,21 @@ TEST(MainWindowLogo, FillsItsAreaLeftOfExit) {
         if (image.pixelColor(x, image.height() / 2).lightness() > 200) ++light;
     }
     EXPECT_GT(light, 0);
+}
+
+// A screen reader's toggle of "スクロール連動" reaches its handler as a click does.
+TEST(MainWindowCheckBoxes, AScreenReadersToggleReachesTheHandler) {
+    FixtureInstallation fixture;
+    WriteSite(fixture);
+    ScriptedBoxes boxes;
+    StartedConsole console;
+    CZORVEKDlg& window = *console.window;
+    ASSERT_TRUE(window.IsItemChecked(id::kSameScroll));
+    for (const int expected : {0, 1, 0}) {
+        console_test::AccessibleToggle(window.Item(id::kSameScroll));
+        EXPECT_EQ(window.IsItemChecked(id::kSameScroll), expected == 1);
+        EXPECT_EQ(window.IniFile->SameScroll, expected);
+    }
 }
 
 }  // namespace

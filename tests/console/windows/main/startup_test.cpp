@@ -103,6 +103,8 @@ struct StartupCase {
     const char* boxFragment;  // nullptr: no message box
     int listedMemories;
     const char* secondBoxFragment = nullptr;  // a box after the first one
+    // A start that ends at its memories leaves the page controls as the INI load enabled them.
+    bool pageControlsEnabled = false;
 };
 
 // A memory that cannot be attached names itself, its size and the defined size in the debug log;
@@ -184,7 +186,8 @@ const StartupCase kStartupCases[] = {
          fixture.WriteDefinitions(HeaderWithSwitches(0, kTitle), {memory});
          WriteSite(fixture, {"MEM_A"});
      },
-     kStartupSharedMemoryFailed, "共有メモリ取得失敗", 0x0000FF, false, kTitle, nullptr, 0},
+     kStartupSharedMemoryFailed, "共有メモリ取得失敗", 0x0000FF, true, kTitle, nullptr, 0, nullptr,
+     true},
     {"IniFailureThenSharedMemoryFailure",
      [](FixtureInstallation& fixture, Holdings&) {
          const auto memory = fixture.Memory("MEM_A", 4096);
@@ -248,7 +251,7 @@ TEST_P(StartupTest, ShowsTheOutcomeInBannerAndControls) {
     }
     // No memory of these sites has a page.
     for (const int control : PageControls()) {
-        EXPECT_FALSE(window.IsItemEnabled(control)) << control;
+        EXPECT_EQ(window.IsItemEnabled(control), expected.pageControlsEnabled) << control;
     }
     // Nothing is hidden after a failed start, whatever the switches say.
     for (const int control : SwitchedControls()) {
@@ -261,6 +264,60 @@ TEST_P(StartupTest, ShowsTheOutcomeInBannerAndControls) {
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, StartupTest, ::testing::ValuesIn(kStartupCases),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// A memory that fails to open after another opened: the first stays open, the operation
+// controls stay enabled, and each of them copes with memories that have no view.
+TEST(StartupMemoryFailure, LeavesTheOperationControlsEnabledAndSafeToPress) {
+    FixtureInstallation fixture;
+    const auto tooSmall = fixture.Memory("MEM_B", 4096);
+    fixture.PreCreateMemory(tooSmall, 16);
+    fixture.WriteDefinitions(HeaderWithSwitches(1, kTitle), {fixture.Memory("MEM_A"), tooSmall});
+    WriteSite(fixture, {"MEM_A", "MEM_B"});
+    ScriptedBoxes boxes;  // dialogs opened by a control are cancelled
+    StartedConsole console;
+    CZORVEKDlg& window = *console.window;
+    ASSERT_EQ(console.app.StartupState, kStartupSharedMemoryFailed);
+    EXPECT_NE(window.MemoryTable->Views[0], nullptr);
+    EXPECT_EQ(window.MemoryTable->Views[1], nullptr);
+
+    struct Press {
+        int control;
+        ui::Notification code;
+    };
+    std::vector<Press> presses = {
+        {id::kMemoryList, ui::Notification::SelectionChanged},
+        {id::kPageList, ui::Notification::SelectionChanged},
+        {id::kImageLoad, ui::Notification::Clicked},
+        {id::kImageSave, ui::Notification::Clicked},
+        {id::kBinaryDisplay, ui::Notification::Clicked},
+        {id::kRadixHex, ui::Notification::Clicked},
+        {id::kRadixDecimal, ui::Notification::Clicked},
+        {id::kBigEndian, ui::Notification::Clicked},
+        {id::kLittleEndian, ui::Notification::Clicked},
+        {id::kSameScroll, ui::Notification::Clicked},
+        {id::kConversionDisplay, ui::Notification::Clicked},
+        {id::kRefreshStop, ui::Notification::Clicked},
+        {id::kUpdateValues, ui::Notification::Clicked},
+        {id::kInitialValues, ui::Notification::Clicked},
+        {id::kPageCsv, ui::Notification::Clicked},
+        {id::kPageXls, ui::Notification::Clicked},
+        {id::kSequence, ui::Notification::Clicked},
+    };
+    for (int button = id::kFirstPageButton; button <= id::kLastPageButton; ++button) {
+        presses.push_back({button, ui::Notification::Clicked});
+    }
+    for (const int control : OperationControls()) {
+        EXPECT_TRUE(window.IsItemEnabled(control)) << control;
+    }
+    for (const Press& press : presses) {
+        SCOPED_TRACE(press.control);
+        EXPECT_TRUE(window.IsItemEnabled(press.control));
+        window.SendCommand(press.control, press.code);
+        window.OnTimer(CZORVEKDlg::kRefreshTimer);
+    }
+    EXPECT_EQ(window.ItemText(id::kSiteName), "共有メモリ取得失敗");
+    EXPECT_TRUE(window.IsItemShown(id::kAbnormal));
+}
 
 // Only a switch at exactly 1 shows its group.
 TEST(StartupSwitches, SwitchesOtherThanOneHideTheirGroupsOnACleanStart) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTest>
 #include <functional>
 #include <string>
 #include <utility>
@@ -115,27 +117,40 @@ TEST_F(FileSelectTest, WithoutASelectionOnlyCloseEndsTheDialog) {
     EXPECT_EQ(dialog_.SelectedFileName, "");
 }
 
-// Shown for real, the list highlights a row as it gets the focus: that row is the selection, so
-// "選択" takes it without a click, with a name given or without one.
-TEST_F(FileSelectTest, ShownTheHighlightedRowIsTheSelection) {
-    for (const auto& [preselect, expected] :
-         {std::pair<std::string, std::string>{"b.csv", "b.csv"}, {"", "a.CSV"}}) {
+// Shown for real and given the focus, the list shows as selected only the row of the given
+// name, and Enter ("選択") takes only that: without one it leaves the dialog open.
+TEST_F(FileSelectTest, ShownOnlyTheGivenNameIsSelectedAndEnterTakesOnlyIt) {
+    struct Case {
+        std::string preselect;
+        int selected;
+        int result;
+        std::string name;
+    };
+    for (const Case& c : {Case{"b.csv", 1, ui::kIdOk, "b.csv"}, Case{"missing.csv", -1, 0, ""},
+                          Case{"", -1, 0, ""}}) {
+        SCOPED_TRACE(c.preselect);
         CDialog_FileSelectDlg3 dialog;
         dialog.Folder = folder_.String();
         dialog.FilePattern = "*.csv";
-        dialog.SelectedFileName = preselect;
+        dialog.SelectedFileName = c.preselect;
         console_test::AnsweringHook user;
         int highlighted = -2;
         int selected = -2;
+        int resultAfterEnter = -2;
         user.steps.push_back([&](ui::Dialog&) {
-            highlighted = List(dialog).currentRow();
-            selected = List(dialog).SelectedRow();
-            dialog.SendCommand(id::kSelect);
+            QApplication::setActiveWindow(&dialog);
+            ui::ListView& list = List(dialog);
+            EXPECT_TRUE(list.hasFocus());
+            highlighted = list.currentIndex().isValid() ? list.currentRow() : -1;
+            selected = list.SelectedRow();
+            QTest::keyClick(&list, Qt::Key_Return);
+            resultAfterEnter = dialog.isVisible() ? 0 : dialog.result();
         });
-        EXPECT_EQ(dialog.DoModal(), ui::kIdOk) << preselect;
-        EXPECT_GE(highlighted, 0) << preselect;
-        EXPECT_EQ(selected, highlighted) << preselect;
-        EXPECT_EQ(dialog.SelectedFileName, expected);
+        dialog.DoModal();
+        EXPECT_EQ(selected, c.selected);
+        EXPECT_EQ(highlighted, c.selected);
+        EXPECT_EQ(resultAfterEnter, c.result);
+        EXPECT_EQ(dialog.SelectedFileName, c.name);
     }
 }
 

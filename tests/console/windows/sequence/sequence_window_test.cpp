@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "console/accessible_toggle.h"
 #include "console/answering_hook.h"
 #include "console/fixture_installation.h"
 #include "console/windows/dialogs/FileSelectDlg3.h"
@@ -453,6 +454,26 @@ TEST_F(SequenceWindowTest, SkipAndSelectFollowTheTree) {
     EXPECT_EQ(log[4], "ﾒｯｾｰｼﾞ内容 :[0005] --> テスト選択    【0006】から【0005】へスキップ");
 }
 
+// "step実行" and "自動実行" turned by a screen reader set the runner as a click does, once per
+// turn.
+TEST_F(SequenceWindowTest, AScreenReadersToggleOfEachCheckBoxReachesTheRunner) {
+    Main().SendCommand(main_id::kSequence);
+    const auto step = [&] { return Sequence().Runner().State().StepExecution; };
+    const auto automatic = [&] { return Sequence().Runner().State().AutoExecution; };
+    struct Case {
+        int box;
+        int step;
+        int automatic;
+    };
+    for (const Case& c : {Case{id::kAutoExecution, 0, 1}, Case{id::kStepExecution, 1, 1},
+                          Case{id::kAutoExecution, 1, 0}, Case{id::kStepExecution, 0, 0}}) {
+        SCOPED_TRACE(c.box);
+        console_test::AccessibleToggle(Sequence().Item(c.box));
+        EXPECT_EQ(step(), c.step);
+        EXPECT_EQ(automatic(), c.automatic);
+    }
+}
+
 TEST_F(SequenceWindowTest, TheCloseBoxSavesTheSiteSelectionAndEndsTheProcess) {
     testing_support::FakeUserInterface userInterface;
     // As after a switch to another site.
@@ -484,11 +505,16 @@ TEST_F(SequenceWindowTest, ABoxAfterThePickListKeepsTheWindowAndTheProgram) {
     Sequence().EndProgram = [&endings] { ++endings; };
     Main().SendCommand(main_id::kSequence);
     console_test::AnsweringHook user;
-    user.steps.push_back(
-        [](ui::Dialog& pick) { pick.SendCommand(console::file_select_id::kSelect); });
+    user.steps.push_back([](ui::Dialog& pick) {
+        ui::ListView& list = *pick.Item<ui::ListView>(console::file_select_id::kList);
+        for (int row = 0; row < list.ItemCount(); ++row) {
+            if (list.ItemText(row, 0) == "run.csv") list.SelectRow(row);
+        }
+        pick.SendCommand(console::file_select_id::kSelect);
+    });
 
     console_test::RunInEventLoop([&] {
-        Sequence().SendCommand(id::kLoad);  // the pick list: its highlighted row is taken
+        Sequence().SendCommand(id::kLoad);  // the pick list: the user picks "run.csv"
         service::Ui().ShowMessage("ファイルを開けません。", service::MessageIcon::Exclamation);
     });
 

@@ -119,7 +119,8 @@ const PromptCase kDefinitionCases[] = {
     {"ExtensionOnly", ".xls", false, "", ""},
     {"Exists", "exists.csv", false, "",
      "ファイル【exists.xls】は既に存在します。\nもう一度入力してください。"},
-    {"Separator", "sub/name", false, "", "定義CSVファイル名称に次の文字は使用できません。"},
+    {"FolderDropped", "sub\\NEW", true, "NEW.xls", ""},
+    {"Forbidden", "a*b", false, "", "定義CSVファイル名称に次の文字は使用できません。"},
     {"Dot", ".", false, "", "定義CSVファイル名称に「.」「..」は使用できません。"},
 };
 

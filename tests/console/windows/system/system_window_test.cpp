@@ -8,6 +8,7 @@
 #include <stdlib.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -307,6 +308,33 @@ TEST_F(SystemWindowTest, TakesTheMainWindowsPlaceAndGivesItBack) {
 }
 
 // ---- sites ---------------------------------------------------------------------------------
+
+// The fills that name a list give it the keyboard focus, so the arrow keys walk it at once;
+// the change view of the allocation file names none and leaves the focus where it was.
+TEST_F(SystemWindowTest, EachFillGivesTheListItNamesTheFocus) {
+    Main().SendCommand(console::main_id::kSystemManagement);
+    QApplication::setActiveWindow(&Window());
+    Window().activateWindow();
+    QApplication::processEvents();
+    ASSERT_TRUE(Window().isActiveWindow());
+    struct Case {
+        int click;
+        int focused;
+    };
+    const Case cases[] = {
+        {id::kDefinitionMode, id::kLargeList},  // "定義ファイル編集"
+        {id::kFirstKind + 1, id::kLargeList},   // another kind of definition file
+        {id::kFilterCsv, id::kLargeList},           {id::kFilterAll, id::kLargeList},
+        {id::kAllocationMode, id::kAllocationMode},  // the change view names no list
+        {id::kFirstKind + 1, id::kUpperList},        // "確認表示"
+        {id::kFirstKind, id::kFirstKind},            // back to the change view
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.click);
+        QTest::mouseClick(Window().Item(c.click), Qt::LeftButton);
+        EXPECT_EQ(ui::ControlId(QApplication::focusWidget()), c.focused);
+    }
+}
 
 TEST_F(SystemWindowTest, CreatesASiteWithTheNameThePromptAccepts) {
     Click(id::kSiteMode);
