@@ -111,6 +111,10 @@ bool CZORVEKDlg::OnInitDialog() {
     DpiScaleX = DpiScaleY = logicalDpiX() / 96.0;
     // The about command is added to the window together with the about box.
 
+    // The icon and the logo are the window's own: a start that fails shows them too.
+    setWindowIcon(ApplicationIcon());
+    ShowLogo(Item<QLabel>(id::kLogo));
+
     State->StartupState = kStartupClean;
     LoadConfiguration();
     Monitor->SetCodeTables({&State->CodeTables, IniFile->SiteCodeFolder, IniFile->RootCodeFolder});
@@ -123,8 +127,6 @@ bool CZORVEKDlg::OnInitDialog() {
         return false;
     }
 
-    setWindowIcon(ApplicationIcon());
-    ShowLogo(Item<QLabel>(id::kLogo));
     ApplyVisibilitySwitches();
     CheckItem(id::kSameScroll, IniFile->SameScroll == 1 && State->StartupState == kStartupClean);
     Monitor->ConversionDisplay = IniFile->ConversionDisplay;

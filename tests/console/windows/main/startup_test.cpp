@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QLabel>
+#include <QPixmap>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -260,6 +262,8 @@ TEST_P(StartupTest, ShowsTheOutcomeInBannerAndControls) {
     EXPECT_TRUE(window.IsItemShown(id::kSystemManagement));
     EXPECT_EQ(window.IsItemChecked(id::kSameScroll), expected.startupState == kStartupClean);
     EXPECT_EQ(window.Item<ui::ComboBox>(id::kMemoryList)->Count(), expected.listedMemories);
+    // The logo belongs to the window, not to a start that went well.
+    EXPECT_FALSE(window.Item<QLabel>(id::kLogo)->pixmap().isNull());
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, StartupTest, ::testing::ValuesIn(kStartupCases),
