@@ -88,6 +88,12 @@ bool TextFileWriter::WriteVerbatim(std::string_view text) {
 }
 
 bool TextFileWriter::Put(const char* bytes, std::size_t count) {
+    if (count >= kBufferSize) {
+        // A large piece (a dump's block) goes out as it is, after what is buffered: copying it
+        // through the buffer would only add a pass over its bytes and many small writes.
+        const bool flushed = WriteBuffer();
+        return WriteOut(bytes, count) && flushed;
+    }
     bool ok = true;
     while (count > 0) {
         if (buffer_.size() >= kBufferSize) ok = WriteBuffer() && ok;
@@ -113,10 +119,13 @@ bool TextFileWriter::PutTranslated(std::string_view text) {
     return ok;
 }
 
+bool TextFileWriter::WriteOut(const char* bytes, std::size_t count) {
+    return replacing_ ? replacing_->Write(bytes, count) : WriteAll(appended_, bytes, count);
+}
+
 bool TextFileWriter::WriteBuffer() {
     if (buffer_.empty()) return true;
-    const bool ok = replacing_ ? replacing_->Write(buffer_.data(), buffer_.size())
-                               : WriteAll(appended_, buffer_.data(), buffer_.size());
+    const bool ok = WriteOut(buffer_.data(), buffer_.size());
     buffer_.clear();
     return ok;
 }

@@ -57,6 +57,8 @@ class TextFileWriter {
     std::uint64_t Size();
 
   private:
+    // Writes bytes to the file itself, past the buffer; false on a write failure.
+    bool WriteOut(const char* bytes, std::size_t count);
     // Buffers bytes, writing the buffer out when it is full; false on a write failure.
     bool Put(const char* bytes, std::size_t count);
     // Buffers text, each LF as CR LF; false on a write failure.
