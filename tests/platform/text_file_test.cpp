@@ -62,6 +62,28 @@ TEST(TextFileWriter, LongTextKeepsEveryByteAndLineEnd) {
     EXPECT_EQ(ReadFileBytes(path), expected);
 }
 
+// A piece larger than the buffer goes to the file past it: it must land after what was buffered
+// and before what follows, whether the file is written whole or appended to.
+TEST(TextFileWriter, ALargePieceKeepsItsPlaceBetweenSmallOnes) {
+    const std::string large(100000, 'L');
+    for (const auto mode : {TextFileWriter::Mode::Truncate, TextFileWriter::Mode::Append}) {
+        TempFolder dir;
+        const std::string path = dir / "dump.txt";
+        WriteFileBytes(path, "old\r\n");
+        TextFileWriter writer;
+        ASSERT_TRUE(writer.Open(path, mode));
+        EXPECT_TRUE(writer.WriteLine("head"));
+        EXPECT_TRUE(writer.WriteVerbatim(large));
+        EXPECT_EQ(writer.Size(),
+                  (mode == TextFileWriter::Mode::Append ? 5u : 0u) + 6u + large.size());
+        EXPECT_TRUE(writer.WriteLine("tail"));
+        EXPECT_TRUE(writer.Close());
+        EXPECT_EQ(ReadFileBytes(path),
+                  std::string(mode == TextFileWriter::Mode::Append ? "old\r\n" : "") + "head\r\n" +
+                      large + "tail\r\n");
+    }
+}
+
 TEST(TextFileWriter, TruncateEmptiesAndAppendKeeps) {
     TempFolder dir;
     const std::string path = dir / "log.txt";
