@@ -62,6 +62,12 @@ std::atomic<NameLossListener>& TheNameLossListener() {
     return listener;
 }
 
+void TellListener(const std::string& name, NameLoss loss) {
+    if (const NameLossListener listener = TheNameLossListener().load()) {
+        listener(name, loss);
+    }
+}
+
 // errno of OpenNamedObject for an object under the name that is no shared memory (a FIFO, a
 // socket, a folder): Linux has no number of its own for "not a regular file".
 constexpr int kNotSharedMemory = EMEDIUMTYPE;
@@ -406,13 +412,8 @@ void SharedMemory::NoteNameLoss(int openError) {
 }
 
 void SharedMemory::TellNameLoss() {
-    if (!untoldLoss_) {
-        return;
-    }
-    const NameLoss loss = *untoldLoss_;
-    untoldLoss_.reset();
-    if (const NameLossListener listener = TheNameLossListener().load()) {
-        listener(name_, loss);
+    if (const std::optional<NameLoss> loss = std::exchange(untoldLoss_, std::nullopt)) {
+        TellListener(name_, *loss);
     }
 }
 
@@ -438,15 +439,15 @@ void FollowRecreatedMemory(const void* address) {
             return;
         }
         view.FollowName();
-        if (view.untoldLoss_) {
+        loss = std::exchange(view.untoldLoss_, std::nullopt);
+        if (loss) {
             lostName = view.name_;
-            loss.swap(view.untoldLoss_);
         }
     }
     // Told without the lock: a listener that shows a box runs the event loop, whose next access
     // to a memory would ask for the lock again.
-    if (const NameLossListener listener = TheNameLossListener().load(); loss && listener) {
-        listener(lostName, *loss);
+    if (loss) {
+        TellListener(lostName, *loss);
     }
 }
 

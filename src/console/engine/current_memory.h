@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "platform/memory_guard.h"
-#include "platform/shared_memory.h"
 
 namespace console {
 

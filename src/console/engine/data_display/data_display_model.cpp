@@ -7,7 +7,6 @@
 #include "console/engine/images/memory_choice.h"
 #include "platform/memory_guard.h"
 #include "platform/numbers.h"
-#include "platform/shared_memory.h"
 
 namespace console {
 namespace {

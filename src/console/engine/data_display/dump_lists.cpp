@@ -6,7 +6,6 @@
 #include "console/engine/site/shell_file_operation.h"
 #include "platform/memory_guard.h"
 #include "platform/numbers.h"
-#include "platform/shared_memory.h"
 #include "service/file_write_messages.h"
 #include "service/launchers.h"
 #include "service/user_interface.h"

@@ -6,7 +6,6 @@
 #include "platform/files.h"
 #include "platform/memory_guard.h"
 #include "platform/numbers.h"
-#include "platform/shared_memory.h"
 #include "service/shared_memory_table.h"
 #include "service/user_interface.h"
 

@@ -9,7 +9,6 @@
 #include "platform/files.h"
 #include "platform/memory_guard.h"
 #include "platform/numbers.h"
-#include "platform/shared_memory.h"
 #include "service/image_file.h"
 #include "service/ini_model.h"
 #include "service/user_interface.h"

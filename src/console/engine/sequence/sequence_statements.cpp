@@ -9,7 +9,6 @@
 #include "platform/files.h"
 #include "platform/memory_guard.h"
 #include "platform/numbers.h"
-#include "platform/shared_memory.h"
 #include "service/image_file.h"
 
 namespace console::sequence {

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "platform/memory_guard.h"
-#include "platform/shared_memory.h"
 #include "service/string_pool.h"
 
 namespace console::sequence {
