@@ -13,6 +13,7 @@
 #include <functional>
 #include <iterator>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -783,6 +784,64 @@ TEST_F(ImageFileTest, APositionedBlockGoesIntoTheDataFileATargetHoldsOpen) {
         EXPECT_EQ(DecodeImageRecord(ReadBytes(management)), record) << c.name;
         EXPECT_EQ(ImgEntries(), 2) << c.name;  // no temporary file is left behind
         fs::remove(management);
+    }
+}
+
+// A positioned block that cannot be written whole (a file-size limit inside it), whose source is
+// found cut once it is in, or whose record cannot follow it: the data file keeps its old block,
+// in the same file.
+TEST_F(ImageFileTest, AFailedPositionedWriteLeavesTheOldBlock) {
+    const std::string management = Img("block.mng");
+    const std::string data = Img("block.dat");
+    const Bytes memory = Sequence(8192, 1);
+    const Bytes old = Sequence(16384, 0x40);
+    const ImageRecord oldRecord = NewRecord(0, 4);
+    struct Case {
+        const char* name;
+        rlim_t limit;  // 0: none
+        std::function<bool()> stillWhole;
+        ImageWriteResult result;
+    };
+    const Case cases[] = {
+        {"file-size limit inside the block", 8192, {}, ImageWriteResult::FileError},
+        {"source found cut", 0, [] { return false; }, ImageWriteResult::SourceCut},
+        {"record cannot follow", 0,
+         [&] {
+             fs::remove(management);
+             fs::create_directory(management);
+             return true;
+         },
+         ImageWriteResult::FileError},
+    };
+    for (const Case& c : cases) {
+        fs::remove(management);
+        WriteBytes(data, old);
+        WriteRecord(management, oldRecord);
+        struct stat before {};
+        ASSERT_EQ(::stat(data.c_str(), &before), 0);
+        ImageRecord record = NewRecord(0, 8192);
+        record.PositionKind = kImageBytePosition;
+        record.BytePosition = 4096;
+        ImageWriteOptions options;
+        options.stillWhole = c.stillWhole;
+        ui_.shown.clear();
+        ui_.answers = {true};
+        std::optional<testing_support::WriteLimit> limit;
+        if (c.limit != 0) limit.emplace(c.limit);
+        EXPECT_EQ(WriteImageFile(ImageWritePart::DataAndRecord, management, data, memory, record,
+                                 kImageRecordSize, options),
+                  c.result)
+            << c.name;
+        limit.reset();
+        EXPECT_EQ(ReadBytes(data), old) << c.name;
+        struct stat after {};
+        ASSERT_EQ(::stat(data.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+        if (fs::is_regular_file(management)) {
+            EXPECT_EQ(DecodeImageRecord(ReadBytes(management)), oldRecord) << c.name;
+        }
+        EXPECT_EQ(Shown().size(), c.result == ImageWriteResult::FileError ? 1u : 0u) << c.name;
+        EXPECT_EQ(ImgEntries(), 2) << c.name;  // no temporary file is left behind
     }
 }
 
