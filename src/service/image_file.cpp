@@ -579,6 +579,7 @@ ImageReadResult ReadImageFile(bool quiet, const std::string& dataPath,
     const std::int64_t available = AvailableBytes(length, position);
     std::uint64_t count = ReadCount(available, maxBytes);
     if (available <= 0 || count == 0) {
+        file.Close();  // no box while the file is held
         if (!quiet) ShowNoDataToRead(length, position);
         return ImageReadResult::NotRead;
     }
@@ -595,6 +596,7 @@ ImageReadResult ReadImageFile(bool quiet, const std::string& dataPath,
             platform::memory_guard::CountKernelFault(destination.data())) {
             return ImageReadResult::DestinationCut;
         }
+        file.Close();
         ReportReadError(quiet, dataPath);
         return ImageReadResult::NotRead;
     }
