@@ -504,9 +504,11 @@ PairFailure ReplaceBoth(ReplacingFile& first, ReplacingFile& second) {
 
 bool IsSymbolicLink(const std::string& path) { return IsLinkSys(SystemPath(path)); }
 
-FolderWriteLock::~FolderWriteLock() { CloseDescriptor(descriptor_); }
+FolderWriteLock::~FolderWriteLock() { Release(); }
 
-bool FolderWriteLock::Take(const std::string& path) {
+void FolderWriteLock::Release() { CloseDescriptor(descriptor_); }
+
+bool FolderWriteLock::Take(const std::string& path, const Pause& pause) {
     CloseDescriptor(descriptor_);
     // A save that holds it writes two files and syncs them: a few seconds cover a slow disk.
     constexpr int kTries = 500;
@@ -519,7 +521,12 @@ bool FolderWriteLock::Take(const std::string& path) {
             return true;
         }
         if (errno != EWOULDBLOCK && errno != EINTR) break;
-        nanosleep(&kPause, nullptr);
+        if (attempt + 1 == kTries) break;
+        if (pause) {
+            pause();
+        } else {
+            nanosleep(&kPause, nullptr);
+        }
     }
     const int failure = errno;
     close(folder);

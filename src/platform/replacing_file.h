@@ -34,6 +34,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace platform::files {
@@ -138,19 +139,26 @@ class ReplacingFile {
 };
 
 // Held by the writer of files that must change together (an image pair) from before the first
-// byte to after the last rename: writers of the same folder take turns, so the files on disk are
-// always one writer's. A second writer waits for the first a few seconds, then gives up. It binds
-// writers that take it; readers lock the files themselves.
+// byte to after the last rename, and only then: writers of the same folder take turns, so the
+// files on disk are always one writer's. A second writer waits for the first a few seconds, then
+// gives up. It binds writers that take it; readers lock the files themselves.
 class FolderWriteLock {
   public:
+    // Spends the pause between two tries of a lock another writer holds (about 10 ms). The
+    // console keeps its windows painting and its timers running in it.
+    using Pause = std::function<void()>;
+
     FolderWriteLock() = default;
     ~FolderWriteLock();
     FolderWriteLock(const FolderWriteLock&) = delete;
     FolderWriteLock& operator=(const FolderWriteLock&) = delete;
 
-    // Takes the lock of the folder that holds path (CP932). False, errno set (EWOULDBLOCK when
-    // another writer kept it all the while), when it could not.
-    bool Take(const std::string& path);
+    // Takes the lock of the folder that holds path (CP932), trying 500 times with `pause` (empty:
+    // a sleep of 10 ms) between the tries. False, errno set (EWOULDBLOCK when another writer kept
+    // it all the while), when it could not.
+    bool Take(const std::string& path, const Pause& pause = {});
+    // Releases the lock; does nothing when it is not held.
+    void Release();
 
   private:
     int descriptor_ = -1;

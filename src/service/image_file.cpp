@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/block_write.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
 #include "platform/memory_guard.h"
@@ -110,6 +111,19 @@ void ShowShortWrite(std::uint64_t available, std::uint32_t rangeSize) {
         static_cast<unsigned long long>(available), rangeSize));
 }
 
+// A save gave up waiting for another save into the same folder.
+void ShowFolderBusy(const std::string& folder) {
+    Show(platform::Format("同じフォルダへの別の保存が終わらないため、保存を中止しました。\n(%s)",
+                          folder.c_str()));
+}
+
+// The data file of a positioned write changed its length while the save waited for its turn.
+void ShowLengthChanged(const std::string& path) {
+    Show(platform::Format(
+        "共有メモリイメージファイルのサイズが変わったため、書き込みを中止しました。\n(%s)",
+        path.c_str()));
+}
+
 // ---- Record fields ----------------------------------------------------------
 
 void PutU32(ImageRecordBytes& bytes, std::size_t offset, std::uint32_t value) {
@@ -184,25 +198,15 @@ struct StagedFile {
     ExclusiveFile finished;  // the complete temporary file
 };
 
-// Takes the lock that keeps other writers off the pair (its folder's) from before the first byte to
-// after the last rename; false (reported) when another writer kept it too long.
-bool TakePairLock(FolderWriteLock& lock, const std::string& managementPath) {
-    if (lock.Take(managementPath)) return true;
-    ReportWriteError(managementPath);
-    return false;
-}
-
-// Takes the lock of the file being replaced; false (reported) when another program holds it or
-// it cannot be opened. A missing file needs no lock.
+// Takes the lock of the file being replaced; false when another program holds it or it cannot be
+// opened (never through a link, never anything but a regular file). A missing file needs no lock.
 bool HoldOld(StagedFile& file) {
     if (file.held) return true;
     if (!platform::files::Exists(file.path) ||
         file.old.Open(file.path, OpenMode::ReadWrite) == OpenResult::Opened) {
         file.held = true;
-        return true;
     }
-    ReportWriteError(file.path);
-    return false;
+    return file.held;
 }
 
 // Ends the new file (on the disk) and keeps a temporary file held; false when anything failed. A
@@ -231,73 +235,219 @@ bool RangeInside(const ImageRecord& record, std::size_t sourceSize) {
            record.RangeSize <= sourceSize - record.RelativeAddress;
 }
 
-// Writes the new data file beside the old one: the old file's bytes with the record's range
-// written over them, so bytes before and beyond the range stay as they were.
-ImageWriteResult StageImageData(FolderWriteLock& lock, StagedFile& management, StagedFile& data,
-                                std::span<const std::uint8_t> source, ImageRecord& record,
-                                const SourceStillWhole& stillWhole) {
-    if (!RangeInside(record, source.size())) {
-        ReportWriteError(data.path);
-        return ImageWriteResult::FileError;
+// What the questions and warnings before the lock rested on, checked again once it is held.
+struct WritePlan {
+    bool dataExisted = false;
+    bool managementExisted = false;
+    std::uint64_t length = 0;    // positioned: the data file's length the checks saw
+    std::uint64_t position = 0;  // positioned: where the block starts in it
+    std::uint64_t count = 0;     // positioned: how many of the range's bytes fit there
+};
+
+// The questions and warnings of a data write, all asked before the lock is taken: whether to
+// overwrite, and for a positioned write whether the block has bytes to go over and how many. A
+// result ends the save.
+std::optional<ImageWriteResult> Decide(const std::string& dataPath, const ImageRecord& record,
+                                       WritePlan& plan) {
+    using platform::files::Kind;
+    const platform::files::Info info = platform::files::GetInfo(dataPath);
+    plan.dataExisted = info.kind != Kind::Missing;
+    if (plan.dataExisted && !AskOverwrite()) return ImageWriteResult::Declined;
+    // What is no regular file is refused once the writer tries to hold it.
+    if (!IsPositioned(record) || (info.kind != Kind::File && info.kind != Kind::Missing)) {
+        return std::nullopt;
     }
-    if (platform::files::Exists(data.path) && !AskOverwrite()) return ImageWriteResult::Declined;
-    if (!TakePairLock(lock, management.path)) return ImageWriteResult::FileError;
-    // Both old files are held before a byte is written: a data file written in place must not
-    // change while its management file cannot follow.
-    if (!HoldOld(data) || !HoldOld(management)) return ImageWriteResult::FileError;
-    ApplyPositionInName(management.path, record);
-    const std::uint64_t position = ImageDataOffset(record, record.BytePosition);
-    const std::uint64_t length = data.old.Size();  // 0 for a new data file
-    std::uint64_t count = record.RangeSize;
-    if (IsPositioned(record)) {
-        // A positioned write only overwrites bytes the data file already holds.
-        if (position >= length) {
-            ShowNoDataToWrite(position, length);
-            return ImageWriteResult::NoDataAtPosition;
-        }
-        if (length - position < record.RangeSize) {
-            ShowShortWrite(length - position, record.RangeSize);
-            count = length - position;
-        }
+    plan.length = info.kind == Kind::File ? info.size : 0;
+    plan.position = ImageDataOffset(record, record.BytePosition);
+    plan.count = record.RangeSize;
+    // A positioned write only overwrites bytes the data file already holds.
+    if (plan.position >= plan.length) {
+        ShowNoDataToWrite(plan.position, plan.length);
+        return ImageWriteResult::NoDataAtPosition;
     }
-    const std::uint64_t end = position + count;
-    const bool opened = data.replacement.Open(data.path, ReplacingFile::Durability::Synced) &&
-                        CopyOldBytes(data.old, 0, std::min(position, length), data.replacement);
-    const std::size_t writtenBefore = data.replacement.Written();
-    const bool rangeWritten =
-        opened && data.replacement.Write(source.data() + record.RelativeAddress, count);
+    if (plan.length - plan.position < record.RangeSize) {
+        plan.count = plan.length - plan.position;
+        ShowShortWrite(plan.count, record.RangeSize);
+    }
+    return std::nullopt;
+}
+
+// What went wrong while the lock was held; shown once it is released.
+struct Failure {
+    enum class Text { None, WriteError, FolderBusy, LengthChanged };
+
+    ImageWriteResult result = ImageWriteResult::Written;
+    Text text = Text::None;
+    std::string path;
+};
+
+Failure SourceCutFailure() { return {ImageWriteResult::SourceCut, Failure::Text::None, {}}; }
+
+Failure WriteErrorAt(const std::string& path) {
+    return {ImageWriteResult::FileError, Failure::Text::WriteError, path};
+}
+
+// The part of a save that holds the folder's lock: it writes and renames, and shows nothing.
+class PairWriter {
+  public:
+    PairWriter(ImageWritePart what, const std::string& managementPath, const std::string& dataPath,
+               std::span<const std::uint8_t> source, const ImageRecord& record,
+               std::size_t recordBytes, const ImageWriteOptions& options, const WritePlan& plan)
+        : withData_(what == ImageWritePart::DataAndRecord),
+          data_(dataPath),
+          management_(managementPath),
+          source_(source),
+          record_(record),
+          recordBytes_(recordBytes),
+          options_(options),
+          plan_(plan) {}
+
+    Failure Run() {
+        if (!lock_.Take(management_.path, options_.lockPause)) {
+            if (errno != EWOULDBLOCK) return WriteErrorAt(management_.path);
+            return {ImageWriteResult::FileError, Failure::Text::FolderBusy, management_.path};
+        }
+        // Another save may have made or removed a file of the pair while this one waited: what
+        // was asked about it is asked again.
+        if (platform::files::Exists(management_.path) != plan_.managementExisted) {
+            return {ImageWriteResult::PairChanged, Failure::Text::None, management_.path};
+        }
+        if (withData_ && platform::files::Exists(data_.path) != plan_.dataExisted) {
+            return {ImageWriteResult::PairChanged, Failure::Text::None, data_.path};
+        }
+        // Both old files are held before a byte is written: a data file written in place must not
+        // change while its management file cannot follow.
+        if (withData_ && !HoldOld(data_)) return WriteErrorAt(data_.path);
+        if (!HoldOld(management_)) return WriteErrorAt(management_.path);
+        if (!withData_) return WriteRecordOnly();
+        return IsPositioned(record_) ? WriteBlock() : WriteWhole();
+    }
+
+  private:
+    // Writes the new management file, the first bytes of the record, beside the old one.
+    bool StageRecord() {
+        const ImageRecordBytes bytes = EncodeImageRecord(record_);
+        if (management_.replacement.Open(management_.path, ReplacingFile::Durability::Synced) &&
+            management_.replacement.Write(bytes.data(), recordBytes_) && Finish(management_)) {
+            return true;
+        }
+        management_.replacement.Abandon();
+        return false;
+    }
+
+    Failure WriteRecordOnly() {
+        if (StageRecord() && management_.replacement.Replace()) return {};
+        return WriteErrorAt(management_.path);
+    }
+
+    // A positioned block goes into the data file where it lies; its old bytes come back when the
+    // block or the record after it fails.
+    Failure WriteBlock() {
+        if (data_.old.Size() != plan_.length) {
+            return {ImageWriteResult::FileError, Failure::Text::LengthChanged, data_.path};
+        }
+        // The record is complete beside its old file before the block goes in, so a record that
+        // cannot be written leaves the data file untouched.
+        if (!StageRecord()) return WriteErrorAt(management_.path);
+        const std::uint8_t* bytes = source_.data() + record_.RelativeAddress;
+        platform::files::BlockWrite block;
+        if (!block.KeepOld(data_.old.Descriptor(), plan_.position, plan_.count)) {
+            return WriteErrorAt(data_.path);
+        }
+        if (!block.Write(bytes)) {
+            if (errno != EFAULT) return WriteErrorAt(data_.path);
+            CountSourceCut(bytes + block.Written());
+            return SourceCutFailure();
+        }
+        if (options_.stillWhole && !options_.stillWhole()) {
+            block.PutBack();
+            return SourceCutFailure();
+        }
+        if (!management_.replacement.Rename()) {
+            block.PutBack();
+            return WriteErrorAt(management_.path);
+        }
+        if (!management_.replacement.SyncFolder()) return WriteErrorAt(management_.path);
+        return {};
+    }
+
+    // The image's own data file is written whole beside the old one: the range from its start,
+    // and the old file's bytes beyond it.
+    Failure WriteWhole() {
+        const std::uint64_t length = data_.old.Size();  // 0 for a new data file
+        const std::uint64_t count = record_.RangeSize;
+        const std::uint8_t* bytes = source_.data() + record_.RelativeAddress;
+        const bool opened = data_.replacement.Open(data_.path, ReplacingFile::Durability::Synced);
+        const bool rangeWritten = opened && data_.replacement.Write(bytes, count);
+        const bool writeMetCut =
+            opened && !rangeWritten && data_.replacement.WriteFailure() == EFAULT;
+        if (writeMetCut) CountSourceCut(bytes + data_.replacement.Written());
+        const bool sourceCut =
+            writeMetCut || (rangeWritten && options_.stillWhole && !options_.stillWhole());
+        const bool written =
+            rangeWritten && !sourceCut &&
+            (count >= length || CopyOldBytes(data_.old, count, length, data_.replacement)) &&
+            Finish(data_);
+        if (!written) {
+            data_.replacement.Abandon();
+            if (sourceCut) return SourceCutFailure();
+            return WriteErrorAt(data_.path);
+        }
+        if (!StageRecord()) return WriteErrorAt(management_.path);
+        // Both new files are complete on the disk: the data file goes in first, then its record;
+        // a record that cannot follow brings the old data file back.
+        switch (platform::files::ReplaceBoth(data_.replacement, management_.replacement)) {
+            case platform::files::PairFailure::None:
+                return {};
+            case platform::files::PairFailure::First:
+                return WriteErrorAt(data_.path);
+            case platform::files::PairFailure::Second:
+                break;
+        }
+        return WriteErrorAt(management_.path);
+    }
+
     // The system refuses to read source bytes that are no longer there. That is a cut from the
     // first byte it could not read, counted as one, so the refusal names the size that held even
     // when the memory has grown back before anyone looks.
-    const bool writeMetCut = opened && !rangeWritten && data.replacement.WriteFailure() == EFAULT;
-    if (writeMetCut) {
-        platform::memory_guard::CountKernelFault(source.data() + record.RelativeAddress +
-                                                 (data.replacement.Written() - writtenBefore));
+    static void CountSourceCut(const std::uint8_t* firstUnread) {
+        platform::memory_guard::CountKernelFault(firstUnread);
     }
-    const bool sourceCut = writeMetCut || (rangeWritten && stillWhole && !stillWhole());
-    const bool written = rangeWritten && !sourceCut &&
-                         (end >= length || CopyOldBytes(data.old, end, length, data.replacement)) &&
-                         Finish(data);
-    if (!written) {
-        data.replacement.Abandon();
-        if (sourceCut) return ImageWriteResult::SourceCut;
-        ReportWriteError(data.path);
-        return ImageWriteResult::FileError;
-    }
-    return ImageWriteResult::Written;
+
+    // Declared first, so it is released last: after the locks on the pair's files are gone.
+    FolderWriteLock lock_;
+    const bool withData_;
+    StagedFile data_;
+    StagedFile management_;
+    std::span<const std::uint8_t> source_;
+    const ImageRecord& record_;
+    std::size_t recordBytes_;
+    const ImageWriteOptions& options_;
+    const WritePlan& plan_;
+};
+
+std::string FolderOfPath(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Writes the new management file, the first `count` bytes of the record, beside the old one.
-bool StageRecord(StagedFile& management, const ImageRecord& record, std::size_t count) {
-    if (!HoldOld(management)) return false;
-    const ImageRecordBytes bytes = EncodeImageRecord(record);
-    if (management.replacement.Open(management.path, ReplacingFile::Durability::Synced) &&
-        management.replacement.Write(bytes.data(), count) && Finish(management)) {
-        return true;
+// Shows what went wrong under the lock, now that it is released.
+ImageWriteResult Report(const Failure& failure) {
+    switch (failure.text) {
+        case Failure::Text::None:
+            break;
+        case Failure::Text::WriteError:
+            ReportWriteError(failure.path);
+            break;
+        case Failure::Text::FolderBusy:
+            ShowFolderBusy(FolderOfPath(failure.path));
+            break;
+        case Failure::Text::LengthChanged:
+            ShowLengthChanged(failure.path);
+            break;
     }
-    management.replacement.Abandon();
-    ReportWriteError(management.path);
-    return false;
+    return failure.result;
 }
 
 // ---- Reading ------------------------------------------------------------------------
@@ -429,6 +579,7 @@ ImageReadResult ReadImageFile(bool quiet, const std::string& dataPath,
     const std::int64_t available = AvailableBytes(length, position);
     std::uint64_t count = ReadCount(available, maxBytes);
     if (available <= 0 || count == 0) {
+        file.Close();  // no box while the file is held
         if (!quiet) ShowNoDataToRead(length, position);
         return ImageReadResult::NotRead;
     }
@@ -445,6 +596,7 @@ ImageReadResult ReadImageFile(bool quiet, const std::string& dataPath,
             platform::memory_guard::CountKernelFault(destination.data())) {
             return ImageReadResult::DestinationCut;
         }
+        file.Close();
         ReportReadError(quiet, dataPath);
         return ImageReadResult::NotRead;
     }
@@ -454,39 +606,35 @@ ImageReadResult ReadImageFile(bool quiet, const std::string& dataPath,
 ImageWriteResult WriteImageFile(ImageWritePart what, const std::string& managementPath,
                                 const std::string& dataPath, std::span<const std::uint8_t> source,
                                 ImageRecord& record, std::uint32_t recordBytes,
-                                const SourceStillWhole& stillWhole) {
+                                const ImageWriteOptions& options) {
     const bool withData = what == ImageWritePart::DataAndRecord;
-    // Declared first, so it is released last: after the locks on the pair's files are gone.
-    FolderWriteLock pairLock;
-    StagedFile data(dataPath);
-    StagedFile management(managementPath);
-    if (withData) {
-        const ImageWriteResult staged =
-            StageImageData(pairLock, management, data, source, record, stillWhole);
-        if (staged != ImageWriteResult::Written) return staged;
-    } else if (!TakePairLock(pairLock, managementPath)) {
+    if (withData && !RangeInside(record, source.size())) {
+        ReportWriteError(dataPath);
         return ImageWriteResult::FileError;
     }
+    if (withData) ApplyPositionInName(managementPath, record);
     const std::size_t count = std::min<std::size_t>(recordBytes, kImageRecordSize);
-    if (!StageRecord(management, record, count)) return ImageWriteResult::FileError;
-    // Both new files are complete on the disk: the data file goes in first, then its record; a
-    // record that cannot follow brings the old data file back.
-    if (!withData) {
-        if (management.replacement.Replace()) return ImageWriteResult::Written;
-        ReportWriteError(managementPath);
-        return ImageWriteResult::FileError;
+    for (;;) {
+        WritePlan plan;
+        if (withData) {
+            if (const std::optional<ImageWriteResult> ended = Decide(dataPath, record, plan)) {
+                return *ended;
+            }
+        }
+        plan.managementExisted =
+            options.managementExisted.value_or(platform::files::Exists(managementPath));
+        Failure failure;
+        {
+            PairWriter writer(what, managementPath, dataPath, source, record, count, options, plan);
+            failure = writer.Run();
+        }  // every lock of the save is released here, before anything is shown
+        if (failure.result != ImageWriteResult::PairChanged) return Report(failure);
+        // A changed data file is asked about again here; a changed management file too, unless
+        // the caller built the record from it and must build it again.
+        if (failure.path == managementPath && options.managementExisted) {
+            return ImageWriteResult::PairChanged;
+        }
     }
-    switch (platform::files::ReplaceBoth(data.replacement, management.replacement)) {
-        case platform::files::PairFailure::None:
-            return ImageWriteResult::Written;
-        case platform::files::PairFailure::First:
-            ReportWriteError(dataPath);
-            return ImageWriteResult::FileError;
-        case platform::files::PairFailure::Second:
-            break;
-    }
-    ReportWriteError(managementPath);
-    return ImageWriteResult::FileError;
 }
 
 }  // namespace service

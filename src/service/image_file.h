@@ -10,12 +10,14 @@
 // kind.
 //
 // Every file is opened without sharing (an exclusive lock held while it is
-// read or written), so a read or write fails while another program holds it.
+// read or written), so a read or write fails while another program holds it
+// that way; programs that do not lock are not held off.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -125,34 +127,57 @@ enum class ImageWriteResult {
     NoDataAtPosition,  // a positioned write found no data file bytes at its position
     FileError,         // a file could not be opened, written or replaced (reported)
     SourceCut,         // the source lost bytes of the range while they were written (not reported)
+    // The management file appeared or vanished while the save waited for its turn, against what
+    // the caller found when it built the record: nothing written or shown; build it again.
+    PairChanged,
 };
 
-// Asked once the data file is written, before any old file is replaced: false when the source
-// was cut meanwhile and what was written cannot be trusted.
+// Asked once the data are written, before the record goes in: false when the source was cut
+// meanwhile and what was written cannot be trusted.
 using SourceStillWhole = std::function<bool()>;
 
-// Writes the image data and then the record (DataAndRecord), or only the
-// record. The data are the record's range of `source`, the memory's view; a
-// positioned write (kinds 1 and 2) only overwrites bytes the data file already
-// holds, and bytes of the old data file outside the range are kept. The
-// record's first `recordBytes` bytes (at most 256) make the management file.
-// The position in the management file's name is stored into `record`.
+struct ImageWriteOptions {
+    SourceStillWhole stillWhole;
+    // Spent between two tries of the folder's lock while another save holds it (about 10 ms
+    // each, a few seconds in all); empty: a sleep. The console keeps its windows painting and its
+    // timers running in it.
+    std::function<void()> lockPause;
+    // Whether the management file existed when the caller built the record from it (unset: as
+    // the writer finds it before it asks its questions). Checked again under the lock.
+    std::optional<bool> managementExisted;
+};
+
+// Writes the image data and then the record (DataAndRecord), or only the record. The data are
+// the record's range of `source`, the memory's view. The record's first `recordBytes` bytes (at
+// most 256) make the management file. The position in the management file's name is stored into
+// `record`.
 //
-// Each file is written whole to a temporary file beside it and synced; only
-// when both are complete does the data file replace the old one, and then the
-// management file, so a failed write (a full disk) leaves both old files
-// exactly as they were. The old files and the new ones are held without
-// sharing until both are in place. Should the management file then fail to
-// replace its old one (it has been made a folder or a link meanwhile), the old
-// data file is put back and the failure is reported. A file that a rename
-// would rob of what its owner gave it (a second name, an owner the process
-// cannot give back) is written in place instead, only once both new files are
-// complete and checked, and a record that then fails brings the data file's
-// old bytes back. A file that is a symbolic link is refused and named.
+// Every question and warning (overwrite the data file, no data or too few bytes at a positioned
+// write's position) comes before the folder's lock is taken, and every failure is shown after it
+// is released: one save at a time writes the pairs of a folder, so the pair on disk is always one
+// save's, and a save waits for another only while that one writes. Under the lock the save checks
+// what its questions rested on: a file of the pair that appeared or vanished meanwhile is asked
+// about again (PairChanged when the caller must build the record again), and a positioned write
+// whose data file changed its length is refused with a message. A save that waits a few seconds
+// in vain says that another save into the folder did not finish.
 //
-// One save at a time writes the pairs of a folder: another console's save of
-// the same pair waits for it (a few seconds, then is refused with the write
-// error), so the pair on disk is always one save's, also when both are new.
+// A positioned write (kinds 1 and 2) goes into the data file where it lies, the same inode, so a
+// program that holds the file open reads the block through its descriptor and its later writes
+// stay in the file; only bytes the data file already holds are overwritten. The block's old bytes
+// are kept first; a write that fails puts them back, the data are synced before the record goes
+// in, and a record that cannot be written brings the old block back. The record is written whole
+// beside its old file before the block goes in.
+//
+// The image's own data file (any other kind) is written whole to a temporary file beside it and
+// synced; only when both files are complete does the data file replace the old one, and then the
+// management file, so a failed write (a full disk) leaves both old files exactly as they were;
+// bytes of the old data file beyond the range are kept. Should the management file then fail to
+// replace its old one, the old data file is put back and the failure is reported. A file that a
+// rename would rob of what its owner gave it (a second name, an owner the process cannot give
+// back) is written in place instead, only once both new files are complete and checked.
+//
+// The old files are held without sharing while they are written, so a program that holds one
+// that way makes the save fail. A file that is a symbolic link is refused and named.
 //
 // `source` may be a shared memory that its target cuts at any time: the bytes go from it to the
 // file by the system, which fails a read past the memory's end rather than faulting, and a
@@ -160,6 +185,6 @@ using SourceStillWhole = std::function<bool()>;
 ImageWriteResult WriteImageFile(ImageWritePart what, const std::string& managementPath,
                                 const std::string& dataPath, std::span<const std::uint8_t> source,
                                 ImageRecord& record, std::uint32_t recordBytes = kImageRecordSize,
-                                const SourceStillWhole& stillWhole = {});
+                                const ImageWriteOptions& options = {});
 
 }  // namespace service

@@ -1,20 +1,26 @@
 #include "service/image_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/files.h"
 #include "platform/memory_guard.h"
+#include "platform/replacing_file.h"
 #include "platform/shared_memory.h"
 #include "service/debug_log.h"
 #include "service/fake_user_interface.h"
@@ -701,6 +707,144 @@ TEST_F(ImageFileTest, APairWrittenInPlaceWhoseRecordFailsKeepsBothOldFiles) {
     EXPECT_EQ(ImgEntries(), 4);
 }
 
+// A target that keeps its data file open while a block of it is saved: the block goes into that
+// file where it lies, so the target reads it through its own descriptor and what it writes
+// afterwards stays in the file the image names. Mode, links and every other byte stay as they
+// were.
+TEST_F(ImageFileTest, APositionedBlockGoesIntoTheDataFileATargetHoldsOpen) {
+    struct Case {
+        const char* name;
+        std::uint32_t kind;
+        const char* managementName;
+    };
+    const Case cases[] = {
+        {"byte position", kImageBytePosition, "block.mng"},
+        {"record position", kImageRecordPosition, "block-00000003-RP.mng"},
+    };
+    for (const Case& c : cases) {
+        const std::string data = Img("target.dat");
+        const std::string management = Img(c.managementName);
+        const Bytes old = Sequence(256, 0x80);
+        WriteBytes(data, old);
+        ASSERT_EQ(::chmod(data.c_str(), 0640), 0);
+        struct stat before {};
+        ASSERT_EQ(::stat(data.c_str(), &before), 0);
+        ImageRecord record = NewRecord(8, 16);
+        record.PositionKind = c.kind;
+        record.BytePosition = 40;  // kind 1
+        record.HeaderSize = 8;     // kind 2: record 3 of 16 bytes also starts at 40
+        record.RecordSize = 16;
+        record.RecordNumber = 1;  // the name's number wins
+        record.DataFileName = "target.dat";
+        const Bytes memory = Sequence(64, 1);
+
+        // The target opens the file and waits; once the block is saved it reads it through its
+        // descriptor, sends it back and then writes into the file itself.
+        int ready[2], go[2];
+        ASSERT_EQ(pipe(ready), 0);
+        ASSERT_EQ(pipe(go), 0);
+        const pid_t target = fork();
+        ASSERT_GE(target, 0);
+        if (target == 0) {
+            const int file = ::open(data.c_str(), O_RDWR);
+            char signal = 0;
+            if (file < 0 || write(ready[1], "r", 1) != 1 || read(go[0], &signal, 1) != 1) _exit(2);
+            std::uint8_t block[16];
+            if (pread(file, block, sizeof block, 40) != 16) _exit(3);
+            if (write(ready[1], block, sizeof block) != 16) _exit(4);
+            if (pwrite(file, "LATE", 4, 200) != 4) _exit(5);
+            _exit(0);
+        }
+        char signal = 0;
+        ASSERT_EQ(read(ready[0], &signal, 1), 1);
+        ui_.shown.clear();
+        ui_.answers = {true};
+        EXPECT_EQ(WriteImageFile(ImageWritePart::DataAndRecord, management, data, memory, record),
+                  ImageWriteResult::Written)
+            << c.name;
+        ASSERT_EQ(write(go[1], "g", 1), 1);
+        Bytes seen(16);
+        EXPECT_EQ(read(ready[0], seen.data(), seen.size()), 16) << c.name;
+        int status = 0;
+        waitpid(target, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
+        for (int end : {ready[0], ready[1], go[0], go[1]}) close(end);
+
+        const Bytes block(memory.begin() + 8, memory.begin() + 24);
+        EXPECT_EQ(seen, block) << c.name;
+        Bytes expected = old;
+        std::copy(block.begin(), block.end(), expected.begin() + 40);
+        std::copy_n("LATE", 4, expected.begin() + 200);
+        EXPECT_EQ(ReadBytes(data), expected) << c.name;
+        struct stat after {};
+        ASSERT_EQ(::stat(data.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+        EXPECT_EQ(after.st_mode, before.st_mode) << c.name;
+        EXPECT_EQ(after.st_nlink, 1u) << c.name;
+        EXPECT_EQ(DecodeImageRecord(ReadBytes(management)), record) << c.name;
+        EXPECT_EQ(ImgEntries(), 2) << c.name;  // no temporary file is left behind
+        fs::remove(management);
+    }
+}
+
+// A positioned block that cannot be written whole (a file-size limit inside it), whose source is
+// found cut once it is in, or whose record cannot follow it: the data file keeps its old block,
+// in the same file.
+TEST_F(ImageFileTest, AFailedPositionedWriteLeavesTheOldBlock) {
+    const std::string management = Img("block.mng");
+    const std::string data = Img("block.dat");
+    const Bytes memory = Sequence(8192, 1);
+    const Bytes old = Sequence(16384, 0x40);
+    const ImageRecord oldRecord = NewRecord(0, 4);
+    struct Case {
+        const char* name;
+        rlim_t limit;  // 0: none
+        std::function<bool()> stillWhole;
+        ImageWriteResult result;
+    };
+    const Case cases[] = {
+        {"file-size limit inside the block", 8192, {}, ImageWriteResult::FileError},
+        {"source found cut", 0, [] { return false; }, ImageWriteResult::SourceCut},
+        {"record cannot follow", 0,
+         [&] {
+             fs::remove(management);
+             fs::create_directory(management);
+             return true;
+         },
+         ImageWriteResult::FileError},
+    };
+    for (const Case& c : cases) {
+        fs::remove(management);
+        WriteBytes(data, old);
+        WriteRecord(management, oldRecord);
+        struct stat before {};
+        ASSERT_EQ(::stat(data.c_str(), &before), 0);
+        ImageRecord record = NewRecord(0, 8192);
+        record.PositionKind = kImageBytePosition;
+        record.BytePosition = 4096;
+        ImageWriteOptions options;
+        options.stillWhole = c.stillWhole;
+        ui_.shown.clear();
+        ui_.answers = {true};
+        std::optional<testing_support::WriteLimit> limit;
+        if (c.limit != 0) limit.emplace(c.limit);
+        EXPECT_EQ(WriteImageFile(ImageWritePart::DataAndRecord, management, data, memory, record,
+                                 kImageRecordSize, options),
+                  c.result)
+            << c.name;
+        limit.reset();
+        EXPECT_EQ(ReadBytes(data), old) << c.name;
+        struct stat after {};
+        ASSERT_EQ(::stat(data.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+        if (fs::is_regular_file(management)) {
+            EXPECT_EQ(DecodeImageRecord(ReadBytes(management)), oldRecord) << c.name;
+        }
+        EXPECT_EQ(Shown().size(), c.result == ImageWriteResult::FileError ? 1u : 0u) << c.name;
+        EXPECT_EQ(ImgEntries(), 2) << c.name;  // no temporary file is left behind
+    }
+}
+
 // Two processes saving the same new image at once, again and again: every pair on disk is one
 // save's, its record's range the size of its data file.
 TEST_F(ImageFileTest, TwoSavesOfOneNewPairNeverMix) {
@@ -746,6 +890,242 @@ TEST_F(ImageFileTest, TwoSavesOfOneNewPairNeverMix) {
     }
 }
 
+// ---- Saves into one folder take turns only while they write -----------------------------
+
+const std::string kFolderBusy = "同じフォルダへの別の保存が終わらないため、保存を中止しました。\n(";
+
+// True when no save holds the lock of `folder`.
+bool FolderIsFree(const std::string& folder) {
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool free = descriptor >= 0 && ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+    if (descriptor >= 0) ::close(descriptor);
+    return free;
+}
+
+// Records every box, with whether the folder's lock was free while it was open.
+class LockWatchingUi final : public UserInterface {
+  public:
+    LockWatchingUi(testing_support::FakeUserInterface& recorder, std::string folder)
+        : recorder_(recorder), folder_(std::move(folder)) {
+        SetUserInterface(this);
+    }
+    ~LockWatchingUi() override { SetUserInterface(&recorder_); }
+
+    void ShowMessage(const std::string& text, MessageIcon icon) override {
+        Watch();
+        recorder_.ShowMessage(text, icon);
+    }
+    bool AskYesNo(const std::string& text) override {
+        Watch();
+        return recorder_.AskYesNo(text);
+    }
+    bool AskOkCancel(const std::string& text) override {
+        Watch();
+        return recorder_.AskOkCancel(text);
+    }
+    [[noreturn]] void EndProcess(int exitCode) override { recorder_.EndProcess(exitCode); }
+
+    int boxesWhileLocked = 0;
+
+  private:
+    void Watch() {
+        if (!FolderIsFree(folder_)) ++boxesWhileLocked;
+    }
+
+    testing_support::FakeUserInterface& recorder_;
+    std::string folder_;
+};
+
+// Each question, warning and failure of a save is shown while no lock of the folder is held, so
+// a box left open never holds off a save of another console.
+TEST_F(ImageFileTest, EveryBoxOfASaveIsShownWhileTheFolderIsFree) {
+    const std::string management = Img("box.mng");
+    const std::string data = Img("box.dat");
+    const Bytes memory = Sequence(16, 1);
+    struct Case {
+        const char* name;
+        std::uint32_t kind;
+        std::uint64_t position;
+        bool holdData;  // another program holds the data file without sharing
+        ImageWriteResult result;
+        std::size_t boxes;
+    };
+    const Case cases[] = {
+        {"overwrite question", kImageOffsetZero, 0, false, ImageWriteResult::Written, 1},
+        {"short-write warning", kImageBytePosition, 6, false, ImageWriteResult::Written, 2},
+        {"no-data message", kImageBytePosition, 10, false, ImageWriteResult::NoDataAtPosition, 2},
+        {"write error", kImageOffsetZero, 0, true, ImageWriteResult::FileError, 2},
+        {"write error of a block", kImageBytePosition, 2, true, ImageWriteResult::FileError, 2},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(data, Bytes(10, 0x55));
+        ui_.shown.clear();
+        ui_.answers = {true};
+        ImageRecord record = NewRecord(0, 8);
+        record.PositionKind = c.kind;
+        record.BytePosition = c.position;
+        platform::files::ExclusiveFile holder;
+        if (c.holdData) {
+            ASSERT_EQ(holder.Open(data, platform::files::OpenMode::Read),
+                      platform::files::OpenResult::Opened);
+        }
+        LockWatchingUi watching(ui_, root_ / "img");
+        EXPECT_EQ(WriteImageFile(ImageWritePart::DataAndRecord, management, data, memory, record),
+                  c.result)
+            << c.name;
+        EXPECT_EQ(ui_.shown.size(), c.boxes) << c.name;
+        EXPECT_EQ(watching.boxesWhileLocked, 0) << c.name;
+    }
+}
+
+// While a save waits for another into the same folder, that one makes the pair, changes the
+// length of the data file of a positioned write, or never ends: the save asks again, refuses
+// the changed file, or says that the other save did not finish. Nothing is overwritten unasked.
+TEST_F(ImageFileTest, ASaveThatWaitedChecksWhatItsQuestionsRestedOn) {
+    const std::string management = Img("turn.mng");
+    const std::string data = Img("turn.dat");
+    const Bytes memory = Sequence(16, 1);
+    const ImageRecord othersRecord = NewRecord(0, 3);
+    struct Case {
+        const char* name;
+        bool dataBefore;              // the data file is there before the save (kind 1 at byte 2)
+        std::function<void()> other;  // what the other save does while it holds the folder
+        bool otherEnds;
+        ImageWriteResult result;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"the pair made meanwhile", false,
+         [&] {
+             WriteBytes(data, Bytes(3, 0x33));
+             WriteRecord(management, othersRecord);
+         },
+         true, ImageWriteResult::Declined,
+         "指定した共有イメージファイルは既に存在します。\n上書きしてもいいですか？"},
+        {"the data file grown meanwhile", true, [&] { WriteBytes(data, Bytes(12, 0x33)); }, true,
+         ImageWriteResult::FileError,
+         "共有メモリイメージファイルのサイズが変わったため、書き込みを中止しました。\n(" + data +
+             ")"},
+        {"the other save never ends", false, [] {}, false, ImageWriteResult::FileError,
+         kFolderBusy + root_ / "img" + ")"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(data);
+        fs::remove(management);
+        ImageRecord record = NewRecord(0, 8);
+        if (c.dataBefore) {
+            WriteBytes(data, Bytes(10, 0x55));
+            record.PositionKind = kImageBytePosition;
+            record.BytePosition = 2;
+        }
+        ui_.shown.clear();
+        ui_.answers = {c.dataBefore, false};  // overwrite the file there before; not the other's
+        platform::files::FolderWriteLock otherSave;
+        ASSERT_TRUE(otherSave.Take(management));
+        int pauses = 0;
+        ImageWriteOptions options;
+        options.lockPause = [&] {
+            if (++pauses == 1) c.other();
+            if (c.otherEnds) otherSave.Release();
+        };
+        const Bytes dataBefore = c.dataBefore ? Bytes(12, 0x33) : Bytes(3, 0x33);
+        EXPECT_EQ(WriteImageFile(ImageWritePart::DataAndRecord, management, data, memory, record,
+                                 kImageRecordSize, options),
+                  c.result)
+            << c.name;
+        ASSERT_FALSE(ui_.shown.empty()) << c.name;
+        EXPECT_EQ(ui_.shown.back().text, c.message) << c.name;
+        EXPECT_EQ(pauses, c.otherEnds ? 1 : 499) << c.name;
+        if (c.otherEnds) {
+            EXPECT_EQ(ReadBytes(data), dataBefore) << c.name;
+        } else {
+            EXPECT_FALSE(fs::exists(data)) << c.name;
+        }
+        EXPECT_EQ(fs::exists(management), !c.dataBefore && c.otherEnds) << c.name;
+        EXPECT_EQ(ImgEntries(), (c.otherEnds ? 1 : 0) + (!c.dataBefore && c.otherEnds ? 1 : 0))
+            << c.name;
+    }
+}
+
+// A console whose save has a box open (a real second process, stopped in the box) holds no lock:
+// another console's save of an unrelated pair into the same folder is written at once.
+TEST_F(ImageFileTest, ASaveWithItsBoxOpenDoesNotHoldOffAnotherSave) {
+    const std::string data = Img("open.dat");
+    const Bytes memory = Sequence(16, 1);
+    struct Case {
+        const char* name;
+        std::uint32_t kind;
+        std::uint64_t position;
+        int boxesBefore;  // answered before the other save starts
+    };
+    const Case cases[] = {
+        {"overwrite question", kImageOffsetZero, 0, 0},
+        {"short-write warning", kImageBytePosition, 6, 1},
+        {"no-data message", kImageBytePosition, 10, 1},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(data, Bytes(10, 0x55));
+        int inBox[2], answer[2];
+        ASSERT_EQ(pipe(inBox), 0);
+        ASSERT_EQ(pipe(answer), 0);
+        const pid_t first = fork();
+        ASSERT_GE(first, 0);
+        if (first == 0) {
+            // Every box of this console stays open until the test answers it.
+            class BoxHeldOpen final : public UserInterface {
+              public:
+                BoxHeldOpen(int inBox, int answer) : inBox_(inBox), answer_(answer) {}
+                void ShowMessage(const std::string&, MessageIcon) override { Wait(); }
+                bool AskYesNo(const std::string&) override { return Wait(); }
+                bool AskOkCancel(const std::string&) override { return Wait(); }
+                [[noreturn]] void EndProcess(int exitCode) override { _exit(exitCode); }
+
+              private:
+                bool Wait() {
+                    char reply = 0;
+                    if (write(inBox_, "b", 1) != 1 || read(answer_, &reply, 1) != 1) _exit(2);
+                    return reply == 'y';
+                }
+                int inBox_, answer_;
+            } held(inBox[1], answer[0]);
+            SetUserInterface(&held);
+            ImageRecord record = NewRecord(0, 8);
+            record.PositionKind = c.kind;
+            record.BytePosition = c.position;
+            WriteImageFile(ImageWritePart::DataAndRecord, Img("open.mng"), data, memory, record);
+            _exit(0);
+        }
+        close(inBox[1]);
+        close(answer[0]);
+        char box = 0;
+        ASSERT_EQ(read(inBox[0], &box, 1), 1) << c.name;
+        for (int answered = 0; answered < c.boxesBefore; ++answered) {
+            ASSERT_EQ(write(answer[1], "y", 1), 1);
+            ASSERT_EQ(read(inBox[0], &box, 1), 1) << c.name;
+        }
+        int pauses = 0;
+        ImageRecord record = NewRecord(4, 8);
+        ImageWriteOptions options;
+        options.lockPause = [&pauses] { ++pauses; };
+        EXPECT_EQ(WriteImageFile(ImageWritePart::DataAndRecord, Img("other.mng"), Img("other.bin"),
+                                 memory, record, kImageRecordSize, options),
+                  ImageWriteResult::Written)
+            << c.name;
+        EXPECT_EQ(pauses, 0) << c.name;
+        EXPECT_EQ(ReadBytes(Img("other.bin")), Sequence(8, 5)) << c.name;
+        // The first save goes on once its boxes are answered.
+        while (write(answer[1], "y", 1) == 1 && read(inBox[0], &box, 1) == 1) {
+        }
+        int status = 0;
+        waitpid(first, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
+        close(inBox[0]);
+        close(answer[1]);
+        fs::remove(Img("other.bin"));
+        fs::remove(Img("other.mng"));
+    }
+}
+
 // The source is a memory its target may cut while it is written: bytes that cannot be read any
 // more, or a source found cut once the data are written, leave both old files and say nothing
 // (the caller names the memory).
@@ -780,8 +1160,10 @@ TEST_F(ImageFileTest, ASourceCutWhileItIsWrittenLeavesBothOldFiles) {
         ui_.shown.clear();
         ImageRecord record = NewRecord(0, static_cast<std::uint32_t>(c.source.size()));
         ui_.answers = {true};
+        ImageWriteOptions options;
+        options.stillWhole = [&c] { return c.stillWhole; };
         EXPECT_EQ(WriteImageFile(ImageWritePart::DataAndRecord, management, data, c.source, record,
-                                 kImageRecordSize, [&c] { return c.stillWhole; }),
+                                 kImageRecordSize, options),
                   ImageWriteResult::SourceCut)
             << c.name;
         EXPECT_TRUE(Shown().empty()) << c.name;

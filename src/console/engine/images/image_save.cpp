@@ -74,13 +74,14 @@ bool TakeOverImage(service::ImageRecord& record, const CSharedMem_Table& table,
     return true;
 }
 
-// The record to write: the existing one with the new range, or a fresh one.
+// The record to write: the existing one with the new range, or a fresh one when there is no
+// management file (`managementExists`).
 std::optional<service::ImageRecord> RecordToWrite(const CSharedMem_Table& table,
                                                   const std::string& managementPath,
-                                                  const MemoryRef& source,
+                                                  bool managementExists, const MemoryRef& source,
                                                   const ImageSaveChoice& choice) {
     service::ImageRecord record;
-    if (platform::files::Exists(managementPath)) {
+    if (managementExists) {
         if (service::ReadImageFile(false, managementPath, record) !=
             service::ImageReadResult::Read) {
             return std::nullopt;
@@ -98,6 +99,50 @@ std::optional<service::ImageRecord> RecordToWrite(const CSharedMem_Table& table,
     record.RelativeAddress = choice.RelativeAddress;
     record.RangeSize = choice.RangeSize;
     return record;
+}
+
+// One try of a save: the record built from the management file as it is now, its questions, and
+// the write. PairChanged when the management file came or went before the write's turn.
+service::ImageWriteResult SaveOnce(const CSharedMem_Table& table, const std::string& folder,
+                                   const std::string& managementPath, const ImageFileNames& names,
+                                   const MemoryRef& source, const ImageSaveChoice& choice,
+                                   const LockPause& lockPause) {
+    const bool managementExists = platform::files::Exists(managementPath);
+    std::optional<service::ImageRecord> record =
+        RecordToWrite(table, managementPath, managementExists, source, choice);
+    if (!record) return service::ImageWriteResult::Declined;
+    const std::string dataPath =
+        record->PositionKind != service::kImageOffsetZero && !record->DataFileName.empty()
+            ? ImagePath(folder, record->DataFileName)
+            : ImagePath(folder, names.DataName);
+    // The range goes from the memory to the file without a copy in between; a range cut while
+    // it is written is refused as one beyond the memory, and no old file is replaced by bytes
+    // that were never in it.
+    const std::uint64_t end = std::uint64_t{record->RelativeAddress} + record->RangeSize;
+    const platform::MemoryWatch watch(source.View);
+    std::uint64_t seen = watch.Usable(source.View, source.Size);
+    if (seen < end) {
+        ShowRangeBeyondMemory(seen, *record);
+        return service::ImageWriteResult::SourceCut;
+    }
+    service::ImageWriteOptions options;
+    options.stillWhole = [&watch, &source, &seen, end] {
+        seen = SizeSeen(watch, source);
+        return seen >= end;
+    };
+    options.lockPause = lockPause;
+    options.managementExisted = managementExists;
+    // The writer reports every other refusal and failure itself.
+    const service::ImageWriteResult written =
+        service::WriteImageFile(service::ImageWritePart::DataAndRecord, managementPath, dataPath,
+                                std::span<const std::uint8_t>(source.View, end), *record,
+                                service::kImageRecordSize, options);
+    if (written == service::ImageWriteResult::SourceCut) {
+        // The system refused to read the range before the save looked: the size right after.
+        if (seen >= end) seen = SizeSeen(watch, source);
+        ShowRangeBeyondMemory(seen, *record);
+    }
+    return written;
 }
 
 }  // namespace
@@ -206,7 +251,8 @@ Checked<ImageSaveChoice> ImageSaveDialogModel::Confirm() const {
 }
 
 ImageSaveResult SaveImage(const CSharedMem_Table& table, const CVQM_PROG_INIFile& iniFile,
-                          const std::string& folder, const ImageSaveChoice& choice) {
+                          const std::string& folder, const ImageSaveChoice& choice,
+                          const LockPause& lockPause) {
     const ImageFileNames names = SaveFileNames(choice.FileName);
     const std::string memoryName = WithoutNumberedLabel(choice.SourceMemoryName);
     const MemoryRef source = MemoryByName(table, memoryName);
@@ -215,36 +261,11 @@ ImageSaveResult SaveImage(const CSharedMem_Table& table, const CVQM_PROG_INIFile
         return ImageSaveResult::NotSaved;
     }
     const std::string managementPath = ImagePath(folder, names.ManagementName);
-    std::optional<service::ImageRecord> record =
-        RecordToWrite(table, managementPath, source, choice);
-    if (!record) return ImageSaveResult::NotSaved;
-    const std::string dataPath =
-        record->PositionKind != service::kImageOffsetZero && !record->DataFileName.empty()
-            ? ImagePath(folder, record->DataFileName)
-            : ImagePath(folder, names.DataName);
-    // The range goes from the memory to the file without a copy in between; a range cut while
-    // it is written is refused as one beyond the memory, and no old file is replaced by bytes
-    // that were never in it.
-    const std::uint64_t end = std::uint64_t{record->RelativeAddress} + record->RangeSize;
-    const platform::MemoryWatch watch(source.View);
-    std::uint64_t seen = watch.Usable(source.View, source.Size);
-    if (seen < end) {
-        ShowRangeBeyondMemory(seen, *record);
-        return ImageSaveResult::NotSaved;
-    }
-    const auto stillWhole = [&watch, &source, &seen, end] {
-        seen = SizeSeen(watch, source);
-        return seen >= end;
-    };
-    // The writer reports every other refusal and failure itself.
-    const service::ImageWriteResult written =
-        service::WriteImageFile(service::ImageWritePart::DataAndRecord, managementPath, dataPath,
-                                std::span<const std::uint8_t>(source.View, end), *record,
-                                service::kImageRecordSize, stillWhole);
-    if (written == service::ImageWriteResult::SourceCut) {
-        // The system refused to read the range before the save looked: the size right after.
-        if (seen >= end) seen = SizeSeen(watch, source);
-        ShowRangeBeyondMemory(seen, *record);
+    service::ImageWriteResult written = service::ImageWriteResult::PairChanged;
+    // Another save made or removed the management file while this one waited for its turn: the
+    // record is built, and its questions asked, again.
+    while (written == service::ImageWriteResult::PairChanged) {
+        written = SaveOnce(table, folder, managementPath, names, source, choice, lockPause);
     }
     return written == service::ImageWriteResult::Written ? ImageSaveResult::Saved
                                                          : ImageSaveResult::NotSaved;

@@ -3,6 +3,7 @@
 // widgets, and the save itself.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "console/engine/images/checked.h"
@@ -79,11 +80,18 @@ enum class ImageSaveResult {
     NotSaved,  // refused, declined or failed; the reason has been shown
 };
 
+// Spends the pause between two tries of the img folder's lock while another save writes into the
+// folder (about 10 ms); empty: a sleep. The window keeps painting and its timers running in it.
+using LockPause = std::function<void()>;
+
 // Writes the chosen range as an image into `folder`. A new image gets a fresh
 // record; an existing one keeps its record except for the range (and, when it
 // belonged to another memory and the user agrees, the memory's name and size).
-// Questions and messages go through service::Ui().
+// Questions and messages go through service::Ui(), all of them while no lock of
+// the folder is held; a management file that another save made or removed while
+// this one waited for its turn is read, and asked about, again.
 ImageSaveResult SaveImage(const CSharedMem_Table& table, const CVQM_PROG_INIFile& iniFile,
-                          const std::string& folder, const ImageSaveChoice& choice);
+                          const std::string& folder, const ImageSaveChoice& choice,
+                          const LockPause& lockPause = {});
 
 }  // namespace console

@@ -6,6 +6,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QShortcut>
+#include <chrono>
 
 #include "console/engine/images/image_load.h"
 #include "console/engine/images/image_save.h"
@@ -30,6 +31,14 @@ constexpr const char* kAboutEntry = "ZORVEK のﾊﾞｰｼﾞｮﾝ情報(&A)..
 constexpr int kDataDisplayLeftOffset = 372;
 
 std::size_t Record(int record) { return static_cast<std::size_t>(record); }
+
+// A save waits its turn while another save writes into the img folder: meanwhile the windows
+// paint, the timers run and the saving window's own commands wait.
+void PauseForAnotherSave(QWidget* caller) {
+    constexpr std::chrono::milliseconds kPause(10);
+    const auto until = std::chrono::steady_clock::now() + kPause;
+    ui::WaitForWorker(caller, [until] { return std::chrono::steady_clock::now() >= until; });
+}
 
 }  // namespace
 
@@ -92,7 +101,8 @@ void CZORVEKDlg::OnBnClickedSaveImage() {
         return;
     }
     ui::WaitCursor wait;
-    console::SaveImage(*MemoryTable, *IniFile, IniFile->SiteImgFolder, dialog.Choice());
+    console::SaveImage(*MemoryTable, *IniFile, IniFile->SiteImgFolder, dialog.Choice(),
+                       [this] { PauseForAnotherSave(this); });
 }
 
 void CZORVEKDlg::OnAbout() {

@@ -10,6 +10,7 @@
 #include "console/engine/images/cut_during_box.h"
 #include "console/engine/images/defined_memories.h"
 #include "console/engine/images/image_load.h"
+#include "platform/replacing_file.h"
 #include "service/fake_user_interface.h"
 #include "service/ini_model.h"
 #include "support/file_bytes.h"
@@ -207,6 +208,37 @@ TEST_F(ImageSaveTest, SavingOverAnImageOfAnotherMemoryAsksAndThenNamesTheNewMemo
     EXPECT_EQ(record.MemoryName, "pump");
     EXPECT_EQ(record.MemorySize, 4096u);
     EXPECT_EQ(record.RangeSize, 4096u);
+}
+
+// Another console's save held the folder while this one waited, and made an image of another
+// memory under the chosen name: the save reads that image and asks before taking it over.
+TEST_F(ImageSaveTest, AnImageMadeWhileTheSaveWaitedIsAskedAboutBeforeItIsTakenOver) {
+    service::ImageRecord others;
+    others.MemoryName = "gauge";
+    others.MemorySize = 8192;
+    others.RangeSize = 11;
+    others.MaskPattern = service::kImageMaskPattern;
+    platform::files::FolderWriteLock otherSave;
+    ASSERT_TRUE(otherSave.Take(img / "snap.mng"));
+    const auto otherSaveEnds = [&] {
+        WriteRecord("snap.mng", others);
+        WriteFileBytes(img / "snap.bin", "gauge bytes");
+        otherSave.Release();
+    };
+
+    ImageSaveDialogModel dialog = Dialog(kPump);
+    dialog.Fields.FileName = "snap";
+    const Checked<ImageSaveChoice> choice = dialog.Confirm();
+    ASSERT_TRUE(choice.Value);
+    ui.answers = {false};
+    EXPECT_EQ(SaveImage(memories.table, ini, img.String(), *choice.Value, otherSaveEnds),
+              ImageSaveResult::NotSaved);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_TRUE(ui.shown[0].text.starts_with(
+        "指定した共有メモリイメージファイルは別の共有メモリのイメージです。"))
+        << ui.shown[0].text;
+    EXPECT_EQ(RecordIn("snap.mng"), others);
+    EXPECT_EQ(ReadFileBytes(img / "snap.bin"), "gauge bytes");
 }
 
 TEST_F(ImageSaveTest, RefusedAndFailedSavesAreShownAndWriteNothing) {

@@ -4,14 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <system_error>
 
 #include "console/fixture_installation.h"
 #include "console/windows/data_display/DataDisplay.h"
 #include "console/windows/dialogs/FileLoadDlgTemplate.h"
+#include "console/windows/dialogs/FileSaveDlgTemplate.h"
 #include "console/windows/main/MainDialogTemplate.h"
+#include "platform/replacing_file.h"
 #include "ui/combo_box.h"
 #include "ui/list_view.h"
 
@@ -98,6 +103,36 @@ TEST(MainWindowCommands, ALoadWithoutManagementFileShowsTheLoadedMemoryInTheList
     EXPECT_EQ(console.app.Memory.CurrentMemorySize, 64u);
     EXPECT_EQ(console.app.Memory.CurrentMemoryBase[15], 0x5A);
     EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front();
+}
+
+// Another console's save writes into the img folder: this one waits its turn with the
+// application's timers running, and writes once the other is done.
+TEST(MainWindowCommands, ASaveThatWaitsItsTurnKeepsTheTimersRunning) {
+    FixtureInstallation fixture;
+    WriteSite(fixture);
+    RecordingDialogs dialogs;
+    StartedConsole console;
+    const std::filesystem::path img = fixture.SiteFolder() / "img";
+    platform::files::FolderWriteLock otherSave;
+    ASSERT_TRUE(otherSave.Take((img / "other.mng").string()));
+    bool timerRan = false;
+    dialogs.script = [&](ui::Dialog& saving) {
+        saving.SetItemText(console::file_save_id::kFileName, "snap");
+        QTimer::singleShot(0, [&] {
+            timerRan = true;
+            otherSave.Release();
+        });
+        saving.SendCommand(ui::kIdOk);
+        return saving.result();
+    };
+
+    console.window->SendCommand(id::kImageSave);
+
+    EXPECT_TRUE(timerRan);
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front();
+    std::error_code missing;
+    EXPECT_EQ(std::filesystem::file_size(img / "snap.bin", missing), 1024u);
+    EXPECT_TRUE(std::filesystem::exists(img / "snap.mng"));
 }
 
 TEST(MainWindowCommands, AboutBoxIsTheVersionDialog) {
