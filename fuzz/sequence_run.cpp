@@ -2,10 +2,10 @@
 // its own, while the user starts, skips, selects, steps and closes: against two small memories
 // that end at guard pages (the runner's and another one memcopy may name), with image files and
 // fexcopy files in a scratch site folder. Nothing is read or written outside the two memories; no
-// file changes but the fexcopy destinations the sequence names (and the site log); one tick runs
-// a bounded number of statements; and every line of the site log is one line, within the log's
-// line limit, and well-formed CP932 whenever the sequence file is (with lines the reader takes
-// whole).
+// file changes but the fexcopy destinations the sequence names, found ignoring ASCII case (and
+// the site log); one tick runs a bounded number of statements; and every line of the site log is
+// one line, within the log's line limit, and well-formed CP932 whenever the sequence file is
+// (with lines the reader takes whole).
 
 #include <algorithm>
 #include <cstddef>
@@ -203,9 +203,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string logFolder = "log";
 
     // What the run may change: the site log and the fexcopy destinations the sequence names.
-    std::set<std::string> named;
-    const auto leftOut = [&named, &logFolder](const std::string& name) {
-        return name.rfind(logFolder, 0) == 0 || named.count(name) != 0;
+    // The console finds a file ignoring ASCII case, as Windows did, and a copy replaces the file
+    // it found under the spelling named ("f" may become "F"): a destination is any entry of
+    // fexcopy_to that equals a named one ignoring ASCII case.
+    const std::string destinations = "site/img/fexcopy_to/";
+    std::set<std::string> named;  // folded to upper case
+    const auto leftOut = [&named, &logFolder, &destinations](const std::string& name) {
+        if (name.rfind(logFolder, 0) == 0) return true;
+        if (name.rfind(destinations, 0) != 0) return false;
+        const std::string entry = platform::cp932::FromUtf8(name.substr(destinations.size()));
+        return named.count(platform::cp932::FoldAsciiCase(entry)) != 0;
     };
     const std::vector<std::uint8_t> otherBefore(otherMemory.begin(), otherMemory.end());
     // Recorded before loading: loading runs the first statement already.
@@ -229,7 +236,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool otherNamed = false;
     for (const auto& statement : runner.Statements()) {
         if (statement.Type == service::kStatementFexCopy)
-            named.insert("site/img/fexcopy_to/" + statement.Name);
+            named.insert(platform::cp932::FoldAsciiCase(statement.Name));
         if (statement.Type == service::kStatementMemCopy ||
             statement.Type == service::kStatementDef)
             otherNamed = true;

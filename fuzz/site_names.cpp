@@ -1,8 +1,9 @@
 // The site and workbook name prompts with any typed text (none holds a NUL: an edit cannot): a
 // name is refused with its message, left silently only when nothing usable was typed, or
 // accepted; an accepted name keeps its limit and, made in a scratch folder, becomes exactly one
-// new entry right inside it, which the workbook prompt then refuses as existing. The preset's
-// base name keeps no folder or drive.
+// new entry right inside it, which the workbook prompt then refuses as existing. The workbook
+// prompt takes only the last part of a typed path ("sub\" or "/" leave nothing usable). The
+// preset's base name keeps no folder or drive.
 
 #include <cstddef>
 #include <cstdint>
@@ -56,21 +57,34 @@ void CheckSiteName(const std::string& typed) {
     RequireOneNewEntry(fuzz::FreshFolder("sites"), decision.Name, true);
 }
 
+// What the workbook prompt keeps of a typed path: the part after its last folder or drive
+// separator ('\\', '/' or ':' as a character of its own, never a trail byte).
+std::string_view LastPart(std::string_view typed) {
+    std::size_t start = 0;
+    for (std::size_t pos = 0; pos < typed.size(); pos = platform::cp932::NextChar(typed, pos)) {
+        const char c = typed[pos];
+        if (platform::cp932::CharLength(typed, pos) == 1 && (c == '\\' || c == '/' || c == ':'))
+            start = pos + 1;
+    }
+    return typed.substr(start);
+}
+
 void CheckWorkbookName(const std::string& typed, bool existing) {
     const std::string folder = fuzz::FreshFolder("books");
     if (existing) fuzz::WriteFile(folder + "/book.xls", "");
     const site::PromptDecision decision = site::DecideDefinitionFileName(folder, typed);
+    // A typed folder or drive names no place: only the last part is the name, less its extension.
+    const std::string_view part = LastPart(typed);
+    const std::string_view base = part.substr(0, part.rfind('.'));
     if (!decision.Accept) {
         fuzz::Require(decision.Name.empty(), "a refused workbook has no name");
-        const std::size_t dot = typed.rfind('.');
-        const bool nothingUsable = typed.empty() || dot == 0;
-        fuzz::Require(!decision.Message.empty() || nothingUsable,
+        fuzz::Require(!decision.Message.empty() || base.empty(),
                       "a workbook is refused with its message unless nothing usable was typed");
         return;
     }
-    fuzz::Require(decision.Name.ends_with(".xls") && decision.Name.size() > 4 &&
+    fuzz::Require(decision.Name == std::string(base) + ".xls" && !base.empty() &&
                       platform::cp932::ToSystemName(decision.Name).size() <= site::kFileNameLimit,
-                  "an accepted workbook is a name with its extension, within the limit");
+                  "an accepted workbook is the typed name with its extension, within the limit");
     fuzz::Require(site::CheckEntryName(decision.Name) == site::NameProblem::None,
                   "an accepted workbook is a valid entry name");
     RequireOneNewEntry(folder, decision.Name, false);

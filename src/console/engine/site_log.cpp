@@ -140,6 +140,8 @@ void WriteLog(int lineNumber, const char* label, const char* format, ...) {
     WriteLines(state, line);
 }
 
+bool LogIsOpen() { return State().mutex.IsOpen(); }
+
 void ResetLog() {
     SiteLogState& state = State();
     state.mutex.Close();

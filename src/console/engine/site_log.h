@@ -41,6 +41,10 @@ bool InitLog(const CVQM_PROG_INIFile& iniFile, const std::string& mutexName = kS
 void WriteLog(int lineNumber, const char* label, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
+// Whether WriteLog takes lines now: after InitLog opened the mutex. A line written before is
+// dropped, so whoever writes a line only once must not count it as written.
+bool LogIsOpen();
+
 // Forgets the paths and closes the mutex, as before InitLog (for tests).
 void ResetLog();
 

@@ -118,14 +118,15 @@ void Monitor::ReadRowValues() {
 // The site log hears of a row's address error once, when a read of the row turns into it, and
 // again only after the row was readable in between or the page was loaded anew: a row shown past
 // the end of a memory would otherwise add a line on every tick and push the test record out of
-// the log.
+// the log. A line the log did not take (a page read at start-up, before the log is open) does
+// not count: the next read logs it.
 ReadResult Monitor::ReadRow(MonitorRow& row, std::uint32_t& value) {
     const ReadResult result =
         FormatMemoryValueUnlogged(DisplayRadix, ConversionDisplay, memory_, row.Offset, row.Type,
                                   codeTables_, scratch_, value);
     const bool addressError = result == ReadResult::AddressError;
     if (addressError && !row.AddressErrorLogged) LogAddressError(row.Offset);
-    row.AddressErrorLogged = addressError;
+    row.AddressErrorLogged = addressError && console::LogIsOpen();
     return result;
 }
 

@@ -37,7 +37,7 @@ struct MonitorRow {
     std::string CurrentText;
     // The last read hit the end of the memory: the next read always counts as a change.
     bool CurrentIsAddressError = false;
-    // The site log was told of the row's address error, which has lasted since: it is not
+    // The site log took the line of the row's address error, which has lasted since: it is not
     // told again until the row was readable or the page is loaded again.
     bool AddressErrorLogged = false;
     // 1: the user changed the cell and the value is not yet written.

@@ -8,6 +8,7 @@
 // its SequenceHost; test events go to the TestLog.
 
 #include <cstdint>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -148,6 +149,7 @@ class SequenceRunner {
     void ExecuteMemCopy(const service::SeqStatement& statement);
     void ExecuteFexCopy(const service::SeqStatement& statement);
     void ReportStatementError(const std::string& text);
+    void ReportBlockError(const std::string& text);
 
     // The block.
     void EnqueueStatement(int index);
@@ -158,7 +160,8 @@ class SequenceRunner {
 
     // Memory access with its reports, on the main run's memory or the block's.
     int SelectMemory(RunnerMemory& memory, int mode, const std::string& name);
-    void ExecuteSet(const service::SeqStatement& statement, const RunnerMemory& memory);
+    // False when the value could not be written (reported).
+    bool ExecuteSet(const service::SeqStatement& statement, const RunnerMemory& memory);
     int CompareStatementValue(const service::SeqStatement& statement, const RunnerMemory& memory);
     void ReportAccessFailure(AccessResult result);
     void SetByteOrder(bool bigEndian);
@@ -209,6 +212,9 @@ class SequenceRunner {
     bool blockChoseMemory_ = false;
     bool blockChoseByteOrder_ = false;
     int blockStatement_ = kNoNode;  // the queued statement a loop-timer tick is acting on
+    // Queued statements whose failure the log was told of and which have failed at every tick
+    // since (emptied when the block starts anew at endfor).
+    std::set<int> blockFailures_;
 
     // Who put the message line's text there. The block's ticks run beside the
     // main run: they take back their own error, but never clear a message of

@@ -101,8 +101,8 @@ bool SequenceRunner::PassOverOnStatus() {
 }
 
 // Kinds without their own answer to the status start afresh: a status left by
-// an earlier statement (a wait or block whose read failed) or by their own
-// failed try would otherwise stop them again at every step.
+// an earlier statement (a wait whose read failed) or by their own failed try
+// would otherwise stop them again at every step.
 void SequenceRunner::ClearLeftoverStatus() { state_.SequenceStatus = 0; }
 
 // Memcopy and fexcopy try again when the user continues after their error. A
@@ -217,8 +217,23 @@ void SequenceRunner::Dispatch(const SeqStatement& statement) {
 }
 
 void SequenceRunner::ReportStatementError(const std::string& text) {
+    if (inBlockTick_) {
+        ReportBlockError(text);
+        return;
+    }
     ReportTestEvent(1, text);
     state_.SequenceStatus = 1;
+}
+
+// A queued statement that fails belongs to the block, which runs beside the main run: the main
+// run's status stays as it is, so none of its statements is passed over and a key's hold is not
+// undone. The block repeats the failure at every tick; the log hears of it when the statement
+// starts failing, and again only after it succeeded in between or the block was started anew.
+void SequenceRunner::ReportBlockError(const std::string& text) {
+    if (blockFailures_.insert(blockStatement_).second)
+        ReportTestEvent(1, text);
+    else
+        ShowMessageLine(text, kWhite, kRed, true);
 }
 
 // ---- statement kinds ------------------------------------------------------------
@@ -269,6 +284,7 @@ void SequenceRunner::ExecuteWait(int index) {
 }
 
 void SequenceRunner::ExecuteEndFor() {
+    blockFailures_.clear();
     state_.Waiting = QueueHasWait() ? 1 : 0;
     state_.BlockRunning = 1;
     host_.EnableButton(RunButton::Start, false);
@@ -465,12 +481,14 @@ void SequenceRunner::RunLoopQueue(int mode) {
     for (int index : state_.BlockQueue) {
         blockStatement_ = index;
         const SeqStatement& statement = statements_[static_cast<std::size_t>(index)];
+        bool done = true;
         switch (statement.Type) {
             case service::kStatementSet:
-                ExecuteSet(statement, blockMemory_);
+                done = ExecuteSet(statement, blockMemory_);
                 break;
             case service::kStatementDef:
-                if (SelectMemory(blockMemory_, 2, statement.Name) == 0) blockChoseMemory_ = true;
+                done = SelectMemory(blockMemory_, 2, statement.Name) == 0;
+                if (done) blockChoseMemory_ = true;
                 break;
             case service::kStatementBigEndian:
             case service::kStatementLittleEndian:
@@ -481,6 +499,7 @@ void SequenceRunner::RunLoopQueue(int mode) {
             default:
                 break;
         }
+        if (done) blockFailures_.erase(index);
     }
     blockStatement_ = kNoNode;
 }
@@ -513,6 +532,7 @@ void SequenceRunner::EvaluateWaitGroup() {
         blockStatement_ = index;
         const int result = CompareStatementValue(statement, blockMemory_);
         blockStatement_ = kNoNode;
+        if (result >= 0) blockFailures_.erase(index);
         if (result == 1) someTrue = true;
         if (result == 0) someFalse = true;
         if (result >= 0 && statement.Type == service::kStatementWaitAnd) andGroup = true;
@@ -568,14 +588,16 @@ int SequenceRunner::SelectMemory(RunnerMemory& memory, int mode, const std::stri
     return 0;
 }
 
-void SequenceRunner::ExecuteSet(const SeqStatement& statement, const RunnerMemory& memory) {
+bool SequenceRunner::ExecuteSet(const SeqStatement& statement, const RunnerMemory& memory) {
     const AccessResult result = WriteTypedValue(
         RunnerSpan(memory), static_cast<std::uint32_t>(statement.B), statement.A,
         memory.RunnerBigEndian != 0, static_cast<std::uint32_t>(statement.C), statement.TextValue);
-    if (result == AccessResult::Done)
-        ReportTestEvent(0, "");
-    else
+    if (result != AccessResult::Done) {
         ReportAccessFailure(result);
+        return false;
+    }
+    ReportTestEvent(0, "");
+    return true;
 }
 
 // 1 equal, 0 different, -1 not readable (reported, status 1).

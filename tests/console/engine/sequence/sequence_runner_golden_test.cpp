@@ -39,6 +39,7 @@
 #include "service/image_file.h"
 #include "service/ini_model.h"
 #include "support/file_bytes.h"
+#include "support/memory_resizer.h"
 #include "support/temp_folder.h"
 #include "support/unique_name.h"
 
@@ -197,11 +198,14 @@ class GoldenRun {
     std::span<std::uint8_t> Bytes(int record) const {
         return {memories_->View(record), memories_->Size(record)};
     }
-    std::span<std::uint8_t> MemoryNamed(const std::string& defName) {
+    int MemoryIndex(const std::string& defName) const {
         for (std::size_t i = 0; i < cases_.size(); ++i) {
-            if (cases_[i].defName == defName) return Bytes(static_cast<int>(i));
+            if (cases_[i].defName == defName) return static_cast<int>(i);
         }
         throw std::runtime_error("no memory " + defName);
+    }
+    std::span<std::uint8_t> MemoryNamed(const std::string& defName) {
+        return Bytes(MemoryIndex(defName));
     }
 
     void RunCommand(SequenceRunner& runner, const std::vector<std::string>& w) {
@@ -237,6 +241,12 @@ class GoldenRun {
                 MemoryNamed(w[1]).subspan(std::stoul(w[2], nullptr, 0));
             if (bytes.size() > memory.size()) throw std::runtime_error("poke past the end");
             std::ranges::copy(bytes, memory.begin());
+        } else if (command == "resize") {
+            // A target sets the memory object's size: shrunk, the bytes past the new end
+            // cannot be reached; grown back, they can.
+            if (!testing_support::ResizeObject(memories_->ObjectName(MemoryIndex(w[1])),
+                                               std::stol(w[2], nullptr, 0)))
+                throw std::runtime_error("cannot resize " + w[1]);
         } else if (command == "dump") {
             const std::span<std::uint8_t> memory =
                 MemoryNamed(w[1]).subspan(std::stoul(w[2], nullptr, 0), std::stoul(w[3]));

@@ -76,7 +76,8 @@ std::vector<int> AlwaysVisibleControls() {
 
 // A site "SITE1" whose site INI file lists `listed`; the system INI names it.
 void WriteSite(FixtureInstallation& fixture, const std::vector<std::string>& listed,
-               const std::vector<std::string>& systemKeys = {}) {
+               const std::vector<std::string>& systemKeys = {},
+               const std::vector<std::string>& siteKeys = {}) {
     std::vector<std::string> system = {"ZRV_SITENAME=SITE1", "INITIAL_FILENAME=site.ini"};
     system.insert(system.end(), systemKeys.begin(), systemKeys.end());
     fixture.WriteSystemIni(system);
@@ -86,6 +87,7 @@ void WriteSite(FixtureInstallation& fixture, const std::vector<std::string>& lis
         std::snprintf(key, sizeof key, "INITIAL_ZRV_NAME_%03zu=", slot + 1);
         site.push_back(key + listed[slot]);
     }
+    site.insert(site.end(), siteKeys.begin(), siteKeys.end());
     fixture.WriteSiteIni("site.ini", site);
 }
 
@@ -321,6 +323,47 @@ TEST(StartupMemoryFailure, LeavesTheOperationControlsEnabledAndSafeToPress) {
     }
     EXPECT_EQ(window.ItemText(id::kSiteName), "共有メモリ取得失敗");
     EXPECT_TRUE(window.IsItemShown(id::kAbnormal));
+}
+
+int CountOf(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// A page shown from the start is read before the site log opens (last in the start): a row's
+// address error reaches the log at the first refresh after the start, and no later tick repeats it.
+TEST(StartupSiteLog, ARowInErrorFromTheStartIsLoggedAtTheFirstRefreshOnce) {
+    struct PageCase {
+        const char* what;
+        const char* row;
+        const char* line;  // the site log line looked for
+        int count;         // how often it is there after the first tick and after more ticks
+    };
+    const PageCase cases[] = {
+        {"page with a row past the end at start", "0x2000,B,Far,0,past the end\r\n",
+         "メモリ取得 :[-001] 0x00002000", 1},
+        {"page whose row can be read", "0x10,B,Near,0,inside\r\n", "メモリ取得 ", 0},
+    };
+    for (const PageCase& page : cases) {
+        SCOPED_TRACE(page.what);
+        FixtureInstallation fixture;
+        fixture.WriteDefinitions(HeaderWithSwitches(1, kTitle), {fixture.Memory("MEM_A", 4096)});
+        WriteSite(fixture, {"MEM_A"}, {},
+                  {"INITIAL_FILE_NAME_001_01=page.csv", "INITIAL_TITLE_NAME_001_01=Page",
+                   "INITIAL_SEL_INDEX_001=1"});
+        FixtureInstallation::WriteFile(fixture.SiteFolder() / "set" / "page.csv", page.row);
+        fs::create_directories(fixture.SiteFolder() / "log");
+        ScriptedBoxes boxes;
+        StartedConsole console;
+        ASSERT_EQ(console.app.StartupState, kStartupClean);
+        const std::string logPath = console.app.IniFile.SiteLogFile;
+        console.window->OnTimer(CZORVEKDlg::kRefreshTimer);
+        EXPECT_EQ(CountOf(testing_support::ReadFileBytes(logPath), page.line), page.count);
+        for (int tick = 0; tick < 4; ++tick) console.window->OnTimer(CZORVEKDlg::kRefreshTimer);
+        EXPECT_EQ(CountOf(testing_support::ReadFileBytes(logPath), page.line), page.count);
+    }
 }
 
 // Only a switch at exactly 1 shows its group.
