@@ -166,6 +166,9 @@ TEST_F(ShmdefWriterTest, RefusesBadDescriptionsWithTheLineAndWritesNothing) {
          ":2: DefName holds 64 bytes"},
         {"[header]\nSystemTitle = " + Utf8(u8"価格 €5") + "\n",
          ":2: '" + Utf8(u8"€") + "' cannot be written in CP932"},
+        // CP932 has only a look-alike: the text would read back as another one.
+        {"[record]\nDefName = " + Utf8(u8"波〜線") + "\n",
+         ":2: '" + Utf8(u8"〜") + "' cannot be written in CP932"},
         {"[record]\nDisplayName = " + std::string("\xFF\xFE") + "\n", ":2: byte 0xFF is no UTF-8"},
         {"[record]\nMappingName = Global\\PLANT/STATUS\n",
          ":2: MappingName 'Global\\PLANT/STATUS' holds a '/': no object of that name can be "
