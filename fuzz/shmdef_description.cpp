@@ -174,9 +174,12 @@ class MadeDescription {
         // A refused heading ends what the writer reads.
         for (int sections = 0; input_.Left() > 0 && sections < 300 && !stop_; ++sections) {
             switch (input_.Byte() % 8) {
-                case 0:
-                    Line("# " + input_.Text(8), false);
+                case 0: {
+                    std::string comment = "# " + input_.Text(8);
+                    std::replace(comment.begin(), comment.end(), '\n', ' ');  // one line
+                    Line(comment, false);
                     break;
+                }
                 case 1:
                     Line(std::string(input_.Byte() % 3, ' '), false);
                     break;
