@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -14,9 +15,11 @@
 #include <utility>
 #include <vector>
 
+#include "description_parser.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
+#include "platform/replacing_file.h"
 #include "platform/text_file.h"
 #include "service/image_file.h"
 #include "service/shared_memory_definitions.h"
@@ -157,350 +160,50 @@ examples:
   Data = 2a 00 00 00
 )";
 
-// A failure with the place it was found.
-struct InputError {
-    std::string message;
-    int line = 0;  // the line it names, when not the line being read
-};
+using platform::files::ReplacingFile;
+using shmdef::DescriptionParser;
+using shmdef::InputError;
+using shmdef::ParseUnsigned;
+using shmdef::Section;
+using shmdef::SectionKeys;
 
-std::string_view Trim(std::string_view text) {
-    const char* blanks = " \t\r\n";
-    const std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+// The description at inputPath; nothing after saying why it cannot be read.
+std::optional<std::string> ReadInput(const std::string& inputPath) {
+    std::optional<std::string> text = platform::ReadWholeFile(inputPath);
+    if (!text) std::fprintf(stderr, "shmdef_writer: cannot read %s\n", inputPath.c_str());
+    return text;
 }
 
-// An unsigned decimal or 0x hexadecimal number up to `limit`: digits only, no sign or blanks.
-std::optional<std::uint64_t> ParseUnsigned(std::string_view text, std::uint64_t limit) {
-    if (text.empty() || text.front() < '0' || text.front() > '9') {
-        return std::nullopt;
-    }
-    const bool hexadecimal =
-        text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    const std::optional<std::uint64_t> value =
-        platform::ParseStrictUnsigned64(text, hexadecimal ? 16 : 10);
-    if (!value || *value > limit) {
-        return std::nullopt;
-    }
-    return value;
+void ReportInputError(const std::string& inputPath, const InputError& error) {
+    std::fprintf(stderr, "%s:%d: %s\n", inputPath.c_str(), error.line, error.message.c_str());
 }
 
-std::optional<std::uint32_t> ParseNumber(std::string_view text) {
-    std::optional<std::uint64_t> value = ParseUnsigned(text, UINT32_MAX);
-    if (!value) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(*value);
+// Writes bytes as the new contents of path beside the old file, which stays as it was until
+// Replace (or ReplaceBoth) puts the new one in place; false (errno set) when they could not all
+// be written and put on the disk.
+bool Stage(ReplacingFile& file, const std::string& path, std::string_view bytes) {
+    return file.Open(path, ReplacingFile::Durability::Synced) &&
+           file.Write(bytes.data(), bytes.size()) && file.Finish();
 }
 
-// The CP932 bytes of a UTF-8 text; throws InputError naming the first character that CP932
-// cannot write, or the first byte that is no UTF-8.
-std::string StrictCp932(std::string_view utf8) {
-    platform::cp932::StrictConversion converted = platform::cp932::FromUtf8Strict(utf8);
-    using Failure = platform::cp932::StrictConversion::Failure;
-    if (converted.failure == Failure::NotUtf8) {
-        char byte[8];
-        std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(utf8[converted.at]));
-        throw InputError{std::string("byte ") + byte + " is no UTF-8"};
-    }
-    if (converted.failure == Failure::NotInCp932) {
-        throw InputError{"'" + std::string(utf8.substr(converted.at, converted.length)) +
-                         "' cannot be written in CP932"};
-    }
-    return std::move(converted.text);
-}
-
-// The keys of one section: each stores its value into the section's object.
-using NumberField = std::function<std::uint32_t&()>;
-
-// A text key: where its value goes and what the value may hold.
-struct TextField {
-    std::function<std::string&()> field;
-    // Bytes of the stored field, its zero terminator included; 0 for a path that is only used
-    // to find a file (its bytes then reach the system as they are).
-    std::size_t fieldSize = 0;
-    // The text names a shared memory or a mutex: a '/' makes a name that can never be opened.
-    bool objectName = false;
-};
-// A key whose value is neither a 32-bit number nor a text; throws InputError on a bad value.
-using ValueHandler = std::function<void(std::string_view value)>;
-
-struct SectionKeys {
-    std::map<std::string, NumberField, std::less<>> numbers;
-    std::map<std::string, TextField, std::less<>> texts;
-    std::map<std::string, ValueHandler, std::less<>> others;
-
-    void Number(const char* name, std::uint32_t& field) {
-        numbers[name] = [&field]() -> std::uint32_t& { return field; };
-    }
-    void Text(const char* name, std::string& field, std::size_t fieldSize,
-              bool objectName = false) {
-        texts[name] = {[&field]() -> std::string& { return field; }, fieldSize, objectName};
-    }
-    void Path(const char* name, std::string& field) {
-        texts[name] = {[&field]() -> std::string& { return field; }, 0, false};
-    }
-};
-
-// The name without a leading "Global\\" or "Local\\", as the console opens it.
-std::string_view WithoutNamespacePrefix(std::string_view name) {
-    for (const std::string_view prefix :
-         {std::string_view("Global\\"), std::string_view("Local\\")}) {
-        if (name.starts_with(prefix)) return name.substr(prefix.size());
-    }
-    return name;
-}
-
-// The value of a text key as it is stored; throws InputError for a value the field cannot hold.
-std::string StoredText(std::string_view key, std::string_view value, const TextField& text) {
-    if (text.fieldSize == 0) {
-        return platform::cp932::FromUtf8(value);
-    }
-    // The field ends at its first NUL: the name stored would not be the name written.
-    if (value.find('\0') != std::string_view::npos) {
-        throw InputError{std::string(key) + " holds a NUL byte"};
-    }
-    std::string stored = StrictCp932(value);
-    if (stored.size() >= text.fieldSize) {
-        throw InputError{std::string(key) + " holds " + std::to_string(stored.size()) +
-                         " bytes; its field takes at most " + std::to_string(text.fieldSize - 1)};
-    }
-    if (text.objectName && stored.find('/') != std::string::npos) {
-        throw InputError{std::string(key) + " '" + std::string(value) +
-                         "' holds a '/': no object of that name can be opened"};
-    }
-    if (text.objectName && !stored.empty()) {
-        const std::string_view bare = WithoutNamespacePrefix(stored);
-        if (bare.empty() || bare == "." || bare == "..") {
-            throw InputError{std::string(key) + " '" + std::string(value) +
-                             "' names no object that can be opened"};
-        }
-    }
-    return stored;
-}
-
-SectionKeys HeaderKeys(service::SharedMemDefinitionHeader& h) {
-    SectionKeys keys;
-    keys.Number("NameMode", h.NameMode);
-    keys.Text("SystemTitle", h.SystemTitle, service::kSystemTitleField);
-    keys.Text("ManualDocumentName", h.ManualDocumentName, service::kManualDocumentNameField);
-    keys.Number("ShowSystemManagement", h.ShowSystemManagement);
-    keys.Number("ShowSequence", h.ShowSequence);
-    keys.Number("ShowUpdate", h.ShowUpdate);
-    keys.Number("ShowImageData", h.ShowImageData);
-    keys.Number("ShowRadixSelect", h.ShowRadixSelect);
-    keys.Number("ShowEndian", h.ShowEndian);
-    keys.Number("ShowSiteName", h.ShowSiteName);
-    keys.Number("ShowMemorySelect", h.ShowMemorySelect);
-    keys.Number("ShowAllocationFile", h.ShowAllocationFile);
-    keys.Number("ShowDefinitionSelect", h.ShowDefinitionSelect);
-    keys.Number("ShowDefinitionName", h.ShowDefinitionName);
-    keys.Number("ShowPageButtons", h.ShowPageButtons);
-    keys.Number("ShowCsvXlsButtons", h.ShowCsvXlsButtons);
-    keys.Number("ShowStepExecution", h.ShowStepExecution);
-    keys.Text("SiteHistoryWorkbookName", h.SiteHistoryWorkbookName,
-              service::kSiteHistoryWorkbookNameField);
-    keys.Text("SiteSysFileName", h.SiteSysFileName, service::kSiteSysFileNameField);
-    keys.Text("SiteIniFileName", h.SiteIniFileName, service::kSiteIniFileNameField);
-    return keys;
-}
-
-SectionKeys RecordKeys(service::SharedMemDefinitionRecord& r) {
-    SectionKeys keys;
-    keys.Number("InUse", r.InUse);
-    keys.Text("MappingName", r.MappingName, service::kRecordNameField, true);
-    keys.Number("PreferredAddress", r.PreferredAddress);
-    keys.Number("Size", r.Size);
-    keys.Text("MutexName", r.MutexName, service::kRecordNameField, true);
-    keys.Number("InitialiseFlag", r.InitialiseFlag);
-    keys.Text("DisplayName", r.DisplayName, service::kRecordNameField);
-    keys.Text("DefName", r.DefName, service::kRecordNameField);
-    return keys;
-}
-
-void SetKey(const SectionKeys& keys, std::string_view key, std::string_view value) {
-    if (auto number = keys.numbers.find(key); number != keys.numbers.end()) {
-        std::optional<std::uint32_t> parsed = ParseNumber(value);
-        if (!parsed) {
-            throw InputError{"'" + std::string(value) + "' is no unsigned 32-bit number"};
-        }
-        number->second() = *parsed;
-    } else if (auto text = keys.texts.find(key); text != keys.texts.end()) {
-        text->second.field() = StoredText(key, value, text->second);
-    } else if (auto other = keys.others.find(key); other != keys.others.end()) {
-        other->second(value);
-    } else {
-        throw InputError{"unknown key '" + std::string(key) + "'"};
-    }
-}
-
-// A kind of section: the line that starts it and the keys of the object it fills. `start`
-// throws InputError when the section may not start (again).
-// The line of each key given in a section.
-using KeyLines = std::map<std::string, int, std::less<>>;
-
-// A kind of section: the line that starts it, the keys of the object it fills, and what checks
-// the object once the section ends (given the heading's line and the keys' lines; throws
-// InputError naming the line at fault).
-struct Section {
-    std::string_view heading;
-    std::function<SectionKeys()> start;
-    std::function<void(int headingLine, const KeyLines& keyLines)> finish = {};
-};
-
-// Reads a description line by line into the objects of its sections.
-class DescriptionParser {
-  public:
-    explicit DescriptionParser(std::vector<Section> sections) : sections_(std::move(sections)) {}
-
-    void Line(std::string_view raw, int number) {
-        number_ = number;
-        const std::string_view line = Trim(raw);
-        if (line.empty() || line.front() == '#') {
-            return;
-        }
-        if (line.front() == '[') {
-            StartSection(line);
-        } else {
-            KeyLine(line);
-        }
-    }
-
-    // Ends the section being read (at a new section or the end of the description).
-    void End() {
-        if (current_ != nullptr && current_->finish) current_->finish(headingLine_, keyLines_);
-        current_ = nullptr;
-    }
-
-  private:
-    void StartSection(std::string_view line) {
-        for (const Section& section : sections_) {
-            if (line == section.heading) {
-                End();
-                keys_ = section.start();
-                current_ = &section;
-                headingLine_ = number_;
-                keyLines_.clear();
-                return;
-            }
-        }
-        throw InputError{"unknown section " + std::string(line)};
-    }
-
-    void KeyLine(std::string_view line) {
-        const std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos) {
-            throw InputError{"expected Key = Value"};
-        }
-        if (!keys_) {
-            throw InputError{"a key before " + Headings()};
-        }
-        const std::string_view key = Trim(line.substr(0, equals));
-        SetKey(*keys_, key, Trim(line.substr(equals + 1)));
-        keyLines_[std::string(key)] = number_;
-    }
-
-    // "[a]", "[a] or [b]", "[a], [b] or [c]".
-    std::string Headings() const {
-        std::string list;
-        for (std::size_t i = 0; i < sections_.size(); ++i) {
-            if (i > 0) {
-                list += i + 1 == sections_.size() ? " or " : ", ";
-            }
-            list += sections_[i].heading;
-        }
-        return list;
-    }
-
-    std::vector<Section> sections_;
-    std::optional<SectionKeys> keys_;
-    const Section* current_ = nullptr;
-    int number_ = 0;
-    int headingLine_ = 0;
-    KeyLines keyLines_;
-};
-
-// Feeds the file at inputPath to parser; false after reporting the first failure with its line.
-bool ReadDescription(const std::string& inputPath, DescriptionParser& parser) {
-    platform::TextFileReader reader;
-    if (!reader.Open(inputPath)) {
-        std::fprintf(stderr, "shmdef_writer: cannot read %s\n", inputPath.c_str());
-        return false;
-    }
-    std::string line;
-    int number = 1;
-    try {
-        for (; reader.ReadLine(line); ++number) parser.Line(line, number);
-        parser.End();
-    } catch (const InputError& error) {
-        std::fprintf(stderr, "%s:%d: %s\n", inputPath.c_str(),
-                     error.line != 0 ? error.line : number, error.message.c_str());
-        return false;
-    }
-    return true;
-}
-
-bool WriteFile(const std::string& path, const std::vector<std::byte>& bytes) {
-    platform::files::ExclusiveFile file;
-    return file.Open(path, platform::files::OpenMode::Truncate) ==
-               platform::files::OpenResult::Opened &&
-           file.WriteAt(0, bytes.data(), bytes.size());
+// Says that path was not written (errno tells why) and gives the exit code of a failure.
+int NotWritten(const std::string& path) {
+    const int failure = errno;
+    std::fprintf(stderr, "shmdef_writer: cannot write %s: %s\n", path.c_str(),
+                 std::strerror(failure));
+    return 1;
 }
 
 // ---- definitions ------------------------------------------------------------
 
-struct Definitions {
-    service::SharedMemDefinitionHeader header;
-    service::SharedMemDefinitionRecords records;
-    bool seenHeader = false;
-    std::size_t recordCount = 0;
-    bool usedEnded = false;  // a record with InUse = 0 came: the later ones are not opened
-};
-
-// The line of key, else the section's heading line.
-int LineOf(const KeyLines& keyLines, std::string_view key, int headingLine) {
-    const auto found = keyLines.find(key);
-    return found == keyLines.end() ? headingLine : found->second;
-}
-
-std::vector<Section> DefinitionSections(Definitions& out) {
-    auto header = [&out] {
-        if (out.seenHeader) {
-            throw InputError{"a second [header]"};
-        }
-        out.seenHeader = true;
-        return HeaderKeys(out.header);
-    };
-    auto record = [&out] {
-        if (out.recordCount == service::kDefinitionRecordCount) {
-            throw InputError{"more than 256 records"};
-        }
-        service::SharedMemDefinitionRecord& next = out.records[out.recordCount++];
-        next.InUse = 1;
-        return RecordKeys(next);
-    };
-    // A record the console opens must name a memory it can attach.
-    auto finishRecord = [&out](int headingLine, const KeyLines& keyLines) {
-        const service::SharedMemDefinitionRecord& last = out.records[out.recordCount - 1];
-        if (out.usedEnded) return;
-        if (last.InUse == 0) {
-            out.usedEnded = true;
-            return;
-        }
-        if (last.Size == 0) {
-            throw InputError{"the record's Size is 0: no memory of 0 bytes can be opened",
-                             LineOf(keyLines, "Size", headingLine)};
-        }
-    };
-    return {{"[header]", header}, {"[record]", record, finishRecord}};
-}
-
 int WriteDefinitions(const std::string& inputPath, const std::string& outputPath) {
-    Definitions definitions;
-    DescriptionParser parser(DefinitionSections(definitions));
-    if (!ReadDescription(inputPath, parser)) {
+    const std::optional<std::string> text = ReadInput(inputPath);
+    if (!text) return 1;
+    shmdef::DefinitionDescription definitions;
+    try {
+        definitions = shmdef::ParseDefinitionDescription(*text);
+    } catch (const InputError& error) {
+        ReportInputError(inputPath, error);
         return 1;
     }
     std::string error;
@@ -510,9 +213,11 @@ int WriteDefinitions(const std::string& inputPath, const std::string& outputPath
         std::fprintf(stderr, "%s: %s\n", inputPath.c_str(), error.c_str());
         return 1;
     }
-    if (!WriteFile(outputPath, bytes)) {
-        std::fprintf(stderr, "shmdef_writer: cannot write %s\n", outputPath.c_str());
-        return 1;
+    ReplacingFile file;
+    if (!Stage(file, outputPath,
+               std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) ||
+        !file.Replace()) {
+        return NotWritten(outputPath);
     }
     return 0;
 }
@@ -648,21 +353,21 @@ std::string DataPathOf(const std::string& managementPath, const service::ImageRe
     return managementPath.substr(0, managementPath.size() - 4) + ".bin";
 }
 
-bool WriteBytes(const std::string& path, std::string_view bytes) {
-    const auto* begin = reinterpret_cast<const std::byte*>(bytes.data());
-    return WriteFile(path, std::vector<std::byte>(begin, begin + bytes.size()));
-}
-
 int WriteImage(const std::string& inputPath, const std::string& outputPath) {
     if (!outputPath.ends_with(".mng")) {
         std::fprintf(stderr, "shmdef_writer: %s: the management file's name must end in .mng\n",
                      outputPath.c_str());
         return 1;
     }
+    const std::optional<std::string> text = ReadInput(inputPath);
+    if (!text) return 1;
     ImageDescription description;
     description.record.MaskPattern = service::kImageMaskPattern;
     DescriptionParser parser(ImageSections(description));
-    if (!ReadDescription(inputPath, parser)) {
+    try {
+        shmdef::ReadDescriptionText(*text, parser);
+    } catch (const InputError& error) {
+        ReportInputError(inputPath, error);
         return 1;
     }
     std::string data;
@@ -682,15 +387,21 @@ int WriteImage(const std::string& inputPath, const std::string& outputPath) {
     }
     const service::ImageRecordBytes record = service::EncodeImageRecord(description.record);
     const std::string_view recordBytes(reinterpret_cast<const char*>(record.data()), record.size());
-    // The data first, so that a failure leaves no record that points at missing data.
-    for (const auto& [path, bytes] :
-         {std::pair{dataPath, std::string_view(data)}, std::pair{outputPath, recordBytes}}) {
-        if (!WriteBytes(path, bytes)) {
-            std::fprintf(stderr, "shmdef_writer: cannot write %s\n", path.c_str());
-            return 1;
-        }
+    // Both files are written whole before either is put in place, the data first, so that a
+    // failure leaves the old pair as it was and never a record that points at missing data.
+    ReplacingFile dataFile;
+    ReplacingFile recordFile;
+    if (!Stage(dataFile, dataPath, data)) return NotWritten(dataPath);
+    if (!Stage(recordFile, outputPath, recordBytes)) return NotWritten(outputPath);
+    switch (platform::files::ReplaceBoth(dataFile, recordFile)) {
+        case platform::files::PairFailure::None:
+            return 0;
+        case platform::files::PairFailure::First:
+            return NotWritten(dataPath);
+        case platform::files::PairFailure::Second:
+            return NotWritten(outputPath);
     }
-    return 0;
+    return 1;
 }
 
 // One subcommand: its name and what it does with the input and output paths (CP932).
@@ -707,6 +418,9 @@ constexpr Command kCommands[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A write past a file-size limit then fails (EFBIG) like any other, and the old file stays,
+    // instead of the signal ending the tool halfway.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(platform::cp932::ToUtf8(kUsage).c_str(), stdout);
         return 0;

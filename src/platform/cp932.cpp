@@ -165,6 +165,24 @@ StrictConversion FromUtf8Strict(std::string_view utf8) {
         result.failure = StrictConversion::Failure::NotInCp932;
         result.at = converted;
         result.length = Utf8SequenceLength(utf8.substr(converted));
+        return result;
+    }
+    // The converter writes some characters CP932 lacks as look-alikes that read back as other
+    // characters (the wave dash as the full-width tilde, the em dash as the horizontal bar):
+    // those are missing from CP932 as well.
+    if (ToUtf8(result.text) != utf8) {
+        for (std::size_t at = 0; at < utf8.size();) {
+            const std::string_view character = utf8.substr(at, Utf8SequenceLength(utf8.substr(at)));
+            std::string bytes;
+            converter.ConvertRun(character, bytes);
+            if (ToUtf8(bytes) != character) {
+                result.failure = StrictConversion::Failure::NotInCp932;
+                result.at = at;
+                result.length = character.size();
+                return result;
+            }
+            at += character.size();
+        }
     }
     return result;
 }

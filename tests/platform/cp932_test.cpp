@@ -131,6 +131,12 @@ TEST(Cp932Conversion, StrictConversionNamesTheFirstFailure) {
         {"\xC0\xAF", Failure::NotUtf8, 0, 1, ""},
         {"x\xE2\x82\xAC", Failure::NotInCp932, 1, 3, ""},
         {"\xF0\x9F\x98\x80!", Failure::NotInCp932, 0, 4, ""},
+        // Characters CP932 has only look-alikes of: the wave dash, the em dash, the cent sign.
+        {"\xE3\x80\x9C", Failure::NotInCp932, 0, 3, ""},
+        {"ab\xE2\x80\x94", Failure::NotInCp932, 2, 3, ""},
+        {"\xC2\xA2", Failure::NotInCp932, 0, 2, ""},
+        // The look-alikes themselves are CP932's: the full-width tilde, the horizontal bar.
+        {"\xEF\xBD\x9E\xE2\x80\x95", Failure::None, 0, 0, "\x81\x60\x81\x5C"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.utf8);

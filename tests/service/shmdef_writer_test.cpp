@@ -2,9 +2,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -13,10 +16,9 @@
 #include "fake_user_interface.h"
 #include "service/image_file.h"
 #include "service/shared_memory_definitions.h"
+#include "support/child_process.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
-
-extern char** environ;
 
 namespace service {
 namespace {
@@ -30,39 +32,52 @@ const std::string kTool = std::string(ZORVEK_BIN_DIR) + "/shmdef_writer";
 // UTF-8 text as descriptions and the shell hand it to the tool (narrow literals here are CP932).
 std::string Utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
 
+// Runs the tool with `arguments`, its output into outputPath, with the signals at their defaults
+// and under a file-size limit of `limit` bytes when it is not 0; its exit code, or -1 when it did
+// not exit by itself (a signal ended it).
+int RunTool(const std::vector<std::string>& arguments, const std::string& outputPath,
+            rlim_t limit = 0) {
+    std::vector<char*> argv{const_cast<char*>(kTool.c_str())};
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    return testing_support::RunInChild([&] {
+        const int output = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (output < 0 || dup2(output, 1) < 0 || dup2(output, 2) < 0) return 126;
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit fileSize{};
+        getrlimit(RLIMIT_FSIZE, &fileSize);
+        fileSize.rlim_cur = limit != 0 ? limit : fileSize.rlim_max;
+        if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0) return 126;
+        execv(kTool.c_str(), argv.data());
+        return 127;
+    });
+}
+
 class ShmdefWriterTest : public ::testing::Test {
   protected:
     // Runs the tool with `arguments`; its exit status, with its output in output_.
-    int Run(const std::vector<std::string>& arguments) {
+    int Run(const std::vector<std::string>& arguments, rlim_t limit = 0) {
         const std::string outputPath = install_ / "tool_output.txt";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        std::vector<char*> argv{const_cast<char*>(kTool.c_str())};
-        for (const std::string& argument : arguments) {
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        }
-        argv.push_back(nullptr);
-        pid_t child = 0;
-        const int spawned =
-            posix_spawn(&child, kTool.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
-            ADD_FAILURE() << "cannot start " << kTool;
-            return -1;
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
+        const int status = RunTool(arguments, outputPath, limit);
         output_ = ReadFileBytes(outputPath);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return status;
     }
 
     // Writes `description` (UTF-8) and runs "definitions" on it into `out`.
-    int Definitions(const std::string& description) {
+    int Definitions(const std::string& description, rlim_t limit = 0) {
         WriteFileBytes(install_.Path() / "in.txt", description);
-        return Run({"definitions", install_ / "in.txt", out_});
+        return Run({"definitions", install_ / "in.txt", out_}, limit);
+    }
+
+    // Names of the regular files in the root, the description and the tool's output included.
+    std::set<std::string> RootFiles() const {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(install_.Path())) {
+            if (entry.is_regular_file()) names.insert(entry.path().filename().string());
+        }
+        return names;
     }
 
     void Decode() {
@@ -151,6 +166,9 @@ TEST_F(ShmdefWriterTest, RefusesBadDescriptionsWithTheLineAndWritesNothing) {
          ":2: DefName holds 64 bytes"},
         {"[header]\nSystemTitle = " + Utf8(u8"価格 €5") + "\n",
          ":2: '" + Utf8(u8"€") + "' cannot be written in CP932"},
+        // CP932 has only a look-alike: the text would read back as another one.
+        {"[record]\nDefName = " + Utf8(u8"波〜線") + "\n",
+         ":2: '" + Utf8(u8"〜") + "' cannot be written in CP932"},
         {"[record]\nDisplayName = " + std::string("\xFF\xFE") + "\n", ":2: byte 0xFF is no UTF-8"},
         {"[record]\nMappingName = Global\\PLANT/STATUS\n",
          ":2: MappingName 'Global\\PLANT/STATUS' holds a '/': no object of that name can be "
@@ -182,6 +200,55 @@ TEST_F(ShmdefWriterTest, RefusesBadDescriptionsWithTheLineAndWritesNothing) {
         EXPECT_NE(output_.find(c.message), std::string::npos) << output_;
         EXPECT_FALSE(std::filesystem::exists(out_)) << c.description;
     }
+}
+
+mode_t Permissions(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+// The file is replaced whole or not at all: a write that fails (a file-size limit, a full file
+// system) says so and leaves the old file byte for byte, with nothing beside it.
+TEST_F(ShmdefWriterTest, ReplacesTheOldFileWholeOrNotAtAll) {
+    ASSERT_EQ(Definitions("[record]\nMappingName = OLD\nSize = 8\n"), 0) << output_;
+    // The owner's permissions stay; the set-id bits do not go with the new bytes.
+    ASSERT_EQ(::chmod(out_.c_str(), 06750), 0);
+    ASSERT_EQ(Definitions("[record]\nMappingName = NEW\nSize = 16\n"), 0) << output_;
+    Decode();
+    EXPECT_EQ(records_[0].MappingName, "NEW");
+    EXPECT_EQ(Permissions(out_), 0750u);
+    const std::string old = ReadFileBytes(out_);
+    const std::set<std::string> files = {"SharedMem_Define.dat", "in.txt", "tool_output.txt"};
+    EXPECT_EQ(RootFiles(), files);
+
+    // A limit below the file's 70,536 bytes: the tool fails, it is not ended by the limit.
+    EXPECT_EQ(Definitions("[record]\nMappingName = LIMITED\nSize = 8\n", 40000), 1);
+    EXPECT_NE(output_.find("cannot write " + out_), std::string::npos) << output_;
+    EXPECT_EQ(ReadFileBytes(out_), old);
+    EXPECT_EQ(RootFiles(), files);
+
+    // A file system with room for the old file only.
+    const std::string site = install_ / "site";
+    std::filesystem::create_directory(site);
+    const std::string outputPath = install_ / "tool_output.txt";
+    const int result = testing_support::RunInChild([&] {
+        if (!testing_support::MountSmallFileSystem(site, 128 * 1024))
+            return testing_support::kNoSmallFileSystem;
+        WriteFileBytes(site + "/SharedMem_Define.dat", old);
+        if (ReadFileBytes(site + "/SharedMem_Define.dat") != old) return 4;
+        if (RunTool({"definitions", install_ / "in.txt", site + "/SharedMem_Define.dat"},
+                    outputPath) != 1)
+            return 1;
+        if (ReadFileBytes(site + "/SharedMem_Define.dat") != old) return 2;
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(site))
+            names.insert(entry.path().filename().string());
+        return names == std::set<std::string>{"SharedMem_Define.dat"} ? 0 : 3;
+    });
+    if (result == testing_support::kNoSmallFileSystem)
+        GTEST_SKIP() << "no small file system of a mount namespace of our own here";
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(ReadFileBytes(outputPath).find("cannot write"), std::string::npos);
 }
 
 TEST_F(ShmdefWriterTest, HelpSaysWhatEachKeyMeansAndBadUsageFails) {
@@ -240,15 +307,6 @@ class ShmdefWriterImageTest : public ShmdefWriterTest {
     int Image(const std::string& description, const std::string& managementName) {
         WriteFileBytes(install_.Path() / "in.txt", description);
         return Run({"image", install_ / "in.txt", install_ / managementName});
-    }
-
-    // Names of the regular files in the root, the description and the tool's output included.
-    std::set<std::string> RootFiles() const {
-        std::set<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(install_.Path())) {
-            if (entry.is_regular_file()) names.insert(entry.path().filename().string());
-        }
-        return names;
     }
 };
 
@@ -382,6 +440,22 @@ TEST_F(ShmdefWriterImageTest, RefusesBadDescriptionsAndWritesNeitherFile) {
                             "MaskPattern", "DataFileName", "Data", "DataFromFile", "Fill"}) {
         EXPECT_NE(output_.find(key), std::string::npos) << key;
     }
+}
+
+// Both files are written whole before either is put in place: a data file that cannot be written
+// leaves the old pair as it was.
+TEST_F(ShmdefWriterImageTest, AFailedWriteKeepsTheOldPair) {
+    ASSERT_EQ(Image("[image]\nRangeSize = 4\nData = 01 02 03 04\n", "ctrl.mng"), 0) << output_;
+    const std::string oldRecord = ReadFileBytes(install_.Path() / "ctrl.mng");
+    const std::string oldData = ReadFileBytes(install_.Path() / "ctrl.bin");
+    WriteFileBytes(install_.Path() / "in.txt", "[image]\nMemoryName = NEW\nRangeSize = 100000\n");
+    EXPECT_EQ(Run({"image", install_ / "in.txt", install_ / "ctrl.mng"}, 40000), 1);
+    EXPECT_NE(output_.find("cannot write " + (install_ / "ctrl.bin")), std::string::npos)
+        << output_;
+    EXPECT_EQ(ReadFileBytes(install_.Path() / "ctrl.mng"), oldRecord);
+    EXPECT_EQ(ReadFileBytes(install_.Path() / "ctrl.bin"), oldData);
+    EXPECT_EQ(RootFiles(),
+              (std::set<std::string>{"ctrl.mng", "ctrl.bin", "in.txt", "tool_output.txt"}));
 }
 
 }  // namespace

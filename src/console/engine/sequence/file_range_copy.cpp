@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/files.h"
+#include "platform/replacing_file.h"
 #include "service/list_utilities.h"
 
 namespace console::sequence {
@@ -33,17 +35,35 @@ bool FolderOfPathExists(const std::string& path) {
            service::kPathIsFolder;
 }
 
-// Deletes an existing destination file unless another program holds its lock.
-bool DeleteOldDestination(const std::string& destination) {
-    files::ExclusiveFile old;
-    const files::OpenResult opened = old.Open(destination, files::OpenMode::ReadWrite);
-    if (opened == files::OpenResult::Locked) return false;
-    old.Close();
-    return files::Delete(destination);
+// Takes the lock of an existing destination, so that no program that takes it meets the file
+// while it is replaced; false when another program holds it. A destination that cannot be opened
+// is left to the replacing writer, which refuses what may not be written.
+bool HoldOldDestination(const std::string& destination, files::ExclusiveFile& old) {
+    if (service::CheckPath(service::kCheckFile, destination) != service::kPathIsFile) return true;
+    return old.Open(destination, files::OpenMode::ReadWrite) != files::OpenResult::Locked;
 }
 
-int CopyBlocks(const files::ExclusiveFile& from, files::ExclusiveFile& to,
-               std::uint64_t sourceOffset, std::uint64_t destinationOffset, std::uint64_t count) {
+// Puts `offset` zero bytes before the copied ones: a hole in the new file, or zeros written where
+// the file is written in place (there only written bytes count).
+bool LeadingZeros(files::ReplacingFile& to, std::uint64_t offset) {
+    if (offset == 0) return true;
+    if (!to.InPlace()) {
+        const auto end = static_cast<off_t>(offset);
+        return ::ftruncate(to.Descriptor(), end) == 0 &&
+               ::lseek(to.Descriptor(), end, SEEK_SET) == end;
+    }
+    static constexpr std::array<std::uint8_t, kBlockSize> kZeros{};
+    for (std::uint64_t done = 0; done < offset;) {
+        const std::size_t length =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, offset - done));
+        if (!to.Write(kZeros.data(), length)) return false;
+        done += length;
+    }
+    return true;
+}
+
+int CopyBlocks(const files::ExclusiveFile& from, files::ReplacingFile& to,
+               std::uint64_t sourceOffset, std::uint64_t count) {
     std::array<std::uint8_t, kBlockSize> block;
     for (std::uint64_t done = 0; done < count;) {
         const std::size_t length =
@@ -51,11 +71,22 @@ int CopyBlocks(const files::ExclusiveFile& from, files::ExclusiveFile& to,
         if (from.ReadAt(sourceOffset + done, block.data(), length) !=
             static_cast<std::int64_t>(length))
             return kCopyShortRead;
-        if (!to.WriteAt(destinationOffset + done, block.data(), length))
-            return kCopyFileNotAccessible;
+        if (!to.Write(block.data(), length)) return kCopyWriteFailed;
         done += length;
     }
     return kCopyDone;
+}
+
+// Writes the new destination beside the old one and puts it in place once it is whole; on any
+// failure the old destination stays as it was (the replacing writer drops what it wrote).
+int ReplaceDestination(const files::ExclusiveFile& from, const std::string& destination,
+                       std::uint64_t sourceOffset, std::uint64_t destinationOffset,
+                       std::uint64_t count) {
+    files::ReplacingFile to;
+    if (!to.Open(destination) || !LeadingZeros(to, destinationOffset)) return kCopyWriteFailed;
+    const int copied = CopyBlocks(from, to, sourceOffset, count);
+    if (copied != kCopyDone) return copied;
+    return to.Commit() ? kCopyDone : kCopyWriteFailed;
 }
 
 }  // namespace
@@ -73,15 +104,9 @@ int CopyFilePart(const std::string& source, const std::string& destination,
         !FolderOfPathExists(destination) ||
         service::CheckPath(service::kCheckFolder, destination) == service::kPathIsFolder)
         return kCopyFileNotAccessible;
-    if (service::CheckPath(service::kCheckFile, destination) == service::kPathIsFile &&
-        !DeleteOldDestination(destination))
-        return kCopyDestinationKept;
-
-    files::ExclusiveFile to;
-    if (to.Open(destination, files::OpenMode::Truncate) != files::OpenResult::Opened ||
-        ::ftruncate(to.Descriptor(), static_cast<off_t>(destinationOffset)) != 0)
-        return kCopyFileNotAccessible;
-    return CopyBlocks(from, to, sourceOffset, destinationOffset, length);
+    files::ExclusiveFile old;
+    if (!HoldOldDestination(destination, old)) return kCopyDestinationKept;
+    return ReplaceDestination(from, destination, sourceOffset, destinationOffset, length);
 }
 
 }  // namespace console::sequence

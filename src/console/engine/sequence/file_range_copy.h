@@ -1,7 +1,9 @@
 #pragma once
 // Copies a byte range of one file into a new file at a given offset (the
 // fexcopy statement): the destination is made afresh, the bytes before the
-// destination offset read as zero.
+// destination offset read as zero. An existing destination is replaced whole:
+// it stays as it was until every new byte is written, so a failed copy (a full
+// disk, a file-size limit, a short read) leaves it untouched.
 
 #include <cstdint>
 #include <string>
@@ -13,16 +15,21 @@ enum CopyFilePartResult : int {
     kCopyDone = 0,
     kCopySourceMissing = 1,      // the source is no regular file
     kCopySourceTooShort = 2,     // a count was given and the source ends at or before the offset
-    kCopyDestinationKept = 3,    // the old destination could not be deleted (it is in use)
+    kCopyDestinationKept = 3,    // the old destination is in use by another program
     kCopyShortRead = 4,          // the source gave fewer bytes than it held; the copy stopped
-    kCopyFileNotAccessible = 5,  // a file could not be opened, created or written
+    kCopyFileNotAccessible = 5,  // the source cannot be opened, or the destination's folder is
+                                 // missing or the destination is a folder
+    kCopyWriteFailed = 6,        // the destination could not be written (a full disk, a file-size
+                                 // limit, a file the user may not write); the old one stays
 };
 
 // Copies `count` bytes (0: up to the end of the source, less when the source
 // ends before) from `sourceOffset` of `source` into a new file `destination`
-// at `destinationOffset`. The destination is deleted and made anew only after
-// the source was opened and the destination's folder was found; a destination
-// held by another program (its exclusive lock) is not deleted.
+// at `destinationOffset`, which then replaces an existing destination. Nothing
+// is written before the source was opened and the destination's folder was
+// found; a destination held by another program (its exclusive lock) is left
+// alone. The new file keeps the permissions and owner of the file it replaces
+// (never a setuid or setgid bit).
 int CopyFilePart(const std::string& source, const std::string& destination,
                  std::uint32_t sourceOffset, std::uint32_t destinationOffset, std::uint32_t count);
 

@@ -452,6 +452,9 @@ void SequenceRunner::ExecuteFexCopy(const SeqStatement& statement) {
             ReportStatementError(
                 Format("転写元ファイル(%s)のファイルサイズが不足しています。", name));
             return;
+        case kCopyWriteFailed:
+            ReportStatementError(Format("転写先ファイル(%s)の書き込みに失敗しました。", name));
+            return;
         default:
             ReportStatementError(Format("転写先ファイル(%s)のファイル削除に失敗しました。", name));
             return;
