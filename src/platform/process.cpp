@@ -81,6 +81,8 @@ StartResult ResultOfExecError(int error, const std::string& program) {
     ::_exit(127);
 }
 
+// An ignored signal stays ignored across exec: the program started must find every signal at its
+// default, SIGXFSZ too (the console ignores it, a program it starts expects to be ended by it).
 void ResetSignals() {
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;

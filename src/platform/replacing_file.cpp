@@ -110,7 +110,8 @@ std::string ClaimTemporaryName(const std::string& target, Make&& make) {
     return claimed;
 }
 
-// The process's file-size limit: a write past it would raise SIGXFSZ, which ends the process.
+// The process's file-size limit. A write past it fails with EFBIG where SIGXFSZ is ignored (else
+// the signal ends the process); new bytes that would pass it are refused before they are written.
 std::size_t FileSizeLimit() {
     struct rlimit limit;
     if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
@@ -320,14 +321,21 @@ bool ReplacingFile::StartInPlace(int target, const struct stat& status) {
     return true;
 }
 
-void ReplacingFile::CopyOldAside() {
+bool ReplacingFile::CopyOldAside() {
+    // A file the user may write but not read has no way back; it is written all the same.
+    if ((fcntl(targetDescriptor_, F_GETFL) & O_ACCMODE) == O_WRONLY) return true;
+    // The copy is a file as well: old bytes past the file-size limit cannot be kept (nor could
+    // they be written back), and then the target is not touched.
     const int copy = MemoryFile();
-    if (copy < 0) return;
+    if (copy < 0) return false;
     if (!CopyBytes(targetDescriptor_, copy, static_cast<std::size_t>(oldLength_))) {
-        close(copy);  // a file that cannot be read (write-only): no way back
-        return;
+        const int failure = errno;
+        close(copy);
+        errno = failure;
+        return false;
     }
     oldBytes_ = copy;
+    return true;
 }
 
 bool ReplacingFile::OverwriteInPlace() {
@@ -358,7 +366,7 @@ bool ReplacingFile::Write(const void* data, std::size_t count) {
     if (descriptor_ < 0 || failed_) return false;
     const std::size_t limit = FileSizeLimit();
     if (count > limit - std::min(written_, limit)) {
-        // Found before the write: passing the limit would end the process.
+        // Found before the write, so no byte of it goes in.
         failed_ = true;
         failure_ = EFBIG;
         errno = EFBIG;
@@ -404,7 +412,7 @@ bool ReplacingFile::Finish() {
             errno != EOPNOTSUPP && errno != ENOSYS) {
             return Drop(errno);
         }
-        CopyOldAside();
+        if (!CopyOldAside()) return Drop(errno);
     } else if (durability_ == Durability::Synced && fsync(descriptor_) != 0) {
         return Drop(errno);
     }

@@ -18,10 +18,12 @@
 // owner this process cannot give back, a folder that refuses new files, an
 // attribute that cannot be copied), the file is written in place. The new
 // bytes then gather in memory first; only when all are there, the room for them
-// is taken (without changing the file's length) and they fit under the
-// process's file-size limit is the file overwritten from its start and cut to
-// its new length. Should that overwrite still fail (a disk that cannot reserve
-// room and is full, an I/O error), the old bytes are written back.
+// is taken (without changing the file's length), they fit under the process's
+// file-size limit and the old bytes are kept aside is the file overwritten from
+// its start and cut to its new length. Old bytes that cannot be kept (they pass
+// the file-size limit themselves) fail the write with the target untouched.
+// Should the overwrite still fail (a disk that cannot reserve room and is full,
+// an I/O error, the limit), the old bytes are written back.
 //
 // The temporary file has a short name tied to the target's name (".zv-" and a
 // hash of the name), so every name that could be written before still can. It
@@ -67,8 +69,8 @@ class ReplacingFile {
     // Flushes (Synced: onto the disk) and closes the file written. False (errno set, the temporary
     // removed) when any byte could not be written. A temporary stays beside the target, still
     // locked, for Rename. Written in place: checks that the new bytes fit (room on the disk, the
-    // file-size limit) without touching the target yet. Files that must change together are all
-    // finished before the first is renamed.
+    // file-size limit) and keeps the old ones aside, without touching the target yet. Files that
+    // must change together are all finished before the first is renamed.
     bool Finish();
     // Rename, then SyncFolder.
     bool Replace();
@@ -112,7 +114,8 @@ class ReplacingFile {
     // Prepares a write in place of the open target (status: its status when it was opened).
     bool StartInPlace(int target, const struct stat& status);
     // In place: copies the target's present bytes aside, so a failed overwrite can restore them.
-    void CopyOldAside();
+    // False (errno set) when they cannot be kept: the target must then not be touched.
+    bool CopyOldAside();
     // In place: overwrites the target with the gathered bytes; false (errno set) on failure.
     bool OverwriteInPlace();
     // In place: writes the copied old bytes back over the target.

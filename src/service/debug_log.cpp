@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -23,14 +25,15 @@ struct Channel {
     const char* backupPath;
     const char* prefix;
     std::unique_ptr<platform::TextFileWriter> stream;
-    bool linkReported = false;  // the user has been told that the log is a symbolic link
+    bool linkReported = false;          // the user has been told that the log is a symbolic link
+    bool writeFailureReported = false;  // standard error has said why lines are lost
 };
 
 // Slot 0 is unused so that the channel number is the index.
 std::array<Channel, 3> channels = {{
-    {nullptr, nullptr, nullptr, nullptr, false},
-    {"../log/Mirlan_Log.log", "../log/Mirlan_Log.bak", "Mirlan     :", nullptr, false},
-    {"../log/Oskerd_Log.log", "../log/Oskerd_Log.bak", "Oskerd     :", nullptr, false},
+    {nullptr, nullptr, nullptr, nullptr, false, false},
+    {"../log/Mirlan_Log.log", "../log/Mirlan_Log.bak", "Mirlan     :", nullptr, false, false},
+    {"../log/Oskerd_Log.log", "../log/Oskerd_Log.bak", "Oskerd     :", nullptr, false, false},
 }};
 
 char messageBuffer[kMessageBufferSize];
@@ -41,6 +44,16 @@ void ReportRefusedLink(Channel& channel) {
     if (channel.linkReported || !platform::files::IsSymbolicLink(channel.logPath)) return;
     channel.linkReported = true;
     Ui().ShowMessage(LinkRefusedText(channel.logPath), MessageIcon::Exclamation);
+}
+
+// A log that takes no more lines (a file-size limit it has reached, a full disk) cannot say so
+// itself: standard error says why, once until a line is written again.
+void ReportLostLine(Channel& channel, int failure) {
+    if (channel.writeFailureReported) return;
+    channel.writeFailureReported = true;
+    std::fprintf(stderr, "zorvek: debug log %s: lines cannot be written: %s\n", channel.logPath,
+                 std::strerror(failure));
+    std::fflush(stderr);
 }
 
 // Opens the channel's log for appending; false when it cannot be opened.
@@ -135,7 +148,11 @@ int WriteDebugLog(int channelNumber, const char* text) {
     std::string line = TimeStamp();
     line += channel.prefix;
     line += body;
-    channel.stream->WriteLine(line);
+    if (!channel.stream->WriteLine(line)) {
+        ReportLostLine(channel, errno);
+        return -1;
+    }
+    channel.writeFailureReported = false;
     return 0;
 }
 
@@ -143,6 +160,7 @@ void CloseDebugLogs() {
     for (Channel& channel : channels) {
         channel.stream.reset();
         channel.linkReported = false;
+        channel.writeFailureReported = false;
     }
 }
 

@@ -26,7 +26,9 @@ inline constexpr std::size_t kMessageBufferSize = 1024;
 
 // Appends one line "yyyy/mm/dd hh:mm:ss.mmm <prefix><text>" with CR LF to the channel's
 // log. Returns 0 when written, -1 when the log file cannot be opened (its folder is never
-// created), -2 for a channel other than 1 or 2 (nothing is written). `text` may be null.
+// created) or the line cannot be written (a file-size limit, a full disk: standard error then
+// says why, once until a line is written again), -2 for a channel other than 1 or 2 (nothing is
+// written). `text` may be null.
 // A log file that is a symbolic link is never written through: the first line refused so
 // shows a message box that names it.
 int WriteDebugLog(int channel, const char* text);

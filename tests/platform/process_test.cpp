@@ -17,6 +17,7 @@
 
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
+#include "support/write_limit.h"
 
 namespace {
 
@@ -188,6 +189,22 @@ TEST_F(ProcessTest, AWatchedProgramTellsHowItEnded) {
     WaitUntilEnded(running.pid);
     EXPECT_EQ(platform::PollChild(running.pid).kind, Kind::Signalled);
     EXPECT_TRUE(HasNoChildLeft());
+}
+
+// The console ignores SIGXFSZ; a program it starts finds the default again, so a program that
+// writes past a file-size limit ends as it would anywhere else.
+TEST_F(ProcessTest, AStartedProgramFindsTheFileSizeSignalAtItsDefault) {
+    const auto end = testing_support::RunLikeTheConsole([] {
+        const platform::WatchedChild child =
+            platform::StartWatchedProgram({"sh", "-c", "kill -XFSZ $$"});
+        if (child.result != StartResult::Started) return 100;
+        WaitUntilEnded(child.pid);
+        const platform::ChildState state = platform::PollChild(child.pid);
+        if (state.kind == platform::ChildState::Kind::Exited) return 101;
+        return state.kind == platform::ChildState::Kind::Signalled ? state.code : 102;
+    });
+    EXPECT_EQ(end.signal, 0);
+    EXPECT_EQ(end.code, SIGXFSZ) << "101: the program found SIGXFSZ ignored";
 }
 
 TEST_F(ProcessTest, TellsWhyAProgramCouldNotStart) {

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -457,6 +459,60 @@ TEST(ReplacingFile, NeverWritesThroughALink) {
     ASSERT_EQ(symlink(victim.c_str(), late.c_str()), 0);
     EXPECT_FALSE(racing.Commit());
     EXPECT_EQ(ReadFileBytes(victim), "keep");
+}
+
+// A file with a second name written in place under a file-size limit, in a process whose signals
+// are set as the console sets them: no write past the limit ends it. Where the old bytes cannot be
+// kept aside (they alone pass the limit) or the overwrite passes it, the write fails and both
+// names keep every old byte.
+TEST(ReplacingFile, AWriteInPlaceUnderAFileSizeLimitFailsWithoutEndingTheProcess) {
+    struct Case {
+        const char* name;
+        std::size_t oldSize;
+        std::size_t newSize;
+        rlim_t limit;
+        rlim_t limitAtRename;  // lowered between Finish and Rename; 0: unchanged
+        int error;             // 0: written
+    };
+    const Case cases[] = {
+        {"16 KiB replaced by 8 KiB: the old bytes cannot be kept", 16384, 8192, 12000, 0, EFBIG},
+        {"8 KiB replaced by 16 KiB: the new bytes pass the limit", 8192, 16384, 12000, 0, EFBIG},
+        {"the overwrite passes a limit lowered meanwhile", 4096, 8192, 12000, 6000, EFBIG},
+        {"8 KiB replaced by 4 KiB: everything fits", 8192, 4096, 12000, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        const std::string path = dir / "image.bin";
+        const std::string old(c.oldSize, 'o');
+        const std::string fresh(c.newSize, 'n');
+        WriteFileBytes(path, old);
+        std::filesystem::create_hard_link(path, dir / "other.bin");
+
+        const auto end = testing_support::RunUnderWriteLimit(c.limit, [&] {
+            ReplacingFile file;
+            if (!file.Open(path) || !file.InPlace()) return 200;
+            if (!file.Write(fresh.data(), fresh.size()) || !file.Finish()) return errno;
+            if (c.limitAtRename != 0) {
+                rlimit lower{};
+                getrlimit(RLIMIT_FSIZE, &lower);
+                lower.rlim_cur = c.limitAtRename;
+                if (setrlimit(RLIMIT_FSIZE, &lower) != 0) return 201;
+            }
+            return file.Replace() ? 0 : errno;
+        });
+
+        EXPECT_EQ(end.signal, 0) << "ended by signal " << end.signal;
+        EXPECT_EQ(end.code, c.error);
+        const std::string& expected = c.error == 0 ? fresh : old;
+        for (const std::string name : {"image.bin", "other.bin"}) {
+            const std::string bytes = ReadFileBytes(dir / name);
+            EXPECT_TRUE(bytes == expected)
+                << name << " holds " << bytes.size() << " bytes, "
+                << std::count(bytes.begin(), bytes.end(), 'n') << " of them new";
+        }
+        EXPECT_EQ(EntryCount(dir), 2u);
+    }
 }
 
 // A text file with a second name is written in place through the writer's own buffering: it ends

@@ -1,6 +1,7 @@
 #include "service/debug_log.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
 #include "support/within_time.h"
+#include "support/write_limit.h"
 
 namespace service {
 namespace {
@@ -125,6 +127,38 @@ TEST_F(DebugLogTest, LogLongerThanTheThresholdMovesToTheBackupBeforeTheNextLine)
     ASSERT_EQ(WriteDebugLog(kOskerdChannel, "fresh"), 0);
     EXPECT_EQ(fs::file_size(backup), grown);
     EXPECT_EQ(Oskerd(), std::string(kStamp) + "Oskerd     :fresh\r\n");
+}
+
+// A log already past the process's file-size limit takes no line; in a process whose signals are
+// set as the console's, the program goes on, the log stays as it was and standard error says why
+// once, while the other channel writes on.
+TEST_F(DebugLogTest, ALogPastTheFileSizeLimitSaysWhyOnStandardErrorAndTheProgramGoesOn) {
+    const std::string old(8000, 'x');
+    WriteFileBytes(install_.LogFolder() / "Oskerd_Log.log", old);
+    int errorPipe[2];
+    ASSERT_EQ(pipe(errorPipe), 0);
+    const auto end = testing_support::RunUnderWriteLimit(4096, [&] {
+        dup2(errorPipe[1], STDERR_FILENO);
+        const int first = WriteDebugLog(kOskerdChannel, "lost");
+        const int second = WriteDebugLog(kOskerdChannel, "lost again");
+        const int other = WriteDebugLog(kMirlanChannel, "kept");
+        return first == -1 && second == -1 && other == 0 ? 0 : 1;
+    });
+    close(errorPipe[1]);
+    std::string error;
+    char buffer[4096];
+    for (ssize_t got; (got = read(errorPipe[0], buffer, sizeof buffer)) > 0;) {
+        error.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(errorPipe[0]);
+
+    EXPECT_EQ(end.signal, 0) << "ended by signal " << end.signal;
+    EXPECT_EQ(end.code, 0);
+    EXPECT_EQ(Oskerd(), old);
+    EXPECT_EQ(ReadFileBytes(install_.LogFolder() / "Mirlan_Log.log"),
+              std::string(kStamp) + "Mirlan     :kept\r\n");
+    EXPECT_EQ(error,
+              "zorvek: debug log ../log/Oskerd_Log.log: lines cannot be written: File too large\n");
 }
 
 TEST_F(DebugLogTest, UnknownCodesGiveEntryZeroWithTheCode) {

@@ -18,6 +18,7 @@
 #include "console/app/ZorvekApp.h"
 #include "console/app/termination.h"
 #include "console/windows/main/MainDialog.h"
+#include "platform/file_size_limit.h"
 #include "service/launchers.h"
 
 namespace {
@@ -46,6 +47,9 @@ void ScheduleScreenshot(CZORVEKApp& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything is written: a write past a file-size limit then fails as a write, and the
+    // console reports it instead of being ended by the signal.
+    platform::IgnoreFileSizeSignal();
     if (!HasDisplay()) {
         std::fputs(
             "zorvek: needs a display (DISPLAY or WAYLAND_DISPLAY is not set); to run it without "
