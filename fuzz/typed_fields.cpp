@@ -2,13 +2,17 @@
 // that end at guard pages. Each dialog's OK refuses with its message or accepts a range inside
 // the memory or file (the memory dump of an accepted range reads nothing outside, and the file
 // dump engine makes the dump the dialog accepted); the data display's page always lies inside
-// its memory, a byte value is written as typed into the selected byte only, and a transfer is
-// refused with its message or copies a range inside both memories, changing nothing else.
+// its memory, what the simulated user typed into its fields stays shown through ticks and
+// refreshes until a command uses it (the paging commands go to the page of the offset typed, a
+// byte value is written as typed into the selected byte only) or the user moves elsewhere, and a
+// transfer is refused with its message or copies a range inside both memories, changing nothing
+// else.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -188,68 +192,146 @@ void RequirePageShown(const console::DataDisplayModel& display) {
                   "a paging command selects its page's first byte");
 }
 
-void Act(fuzz::InputReader& input, console::DataDisplayModel& display,
+// What the simulated user typed into each field and no command has used yet: the text the field
+// keeps showing, and the one its command then uses, however many ticks come in between.
+struct Typed {
+    std::optional<std::string> Address;
+    std::optional<std::string> Value;
+};
+
+// At most one of the two fields has the focus; the grid, a list or a button takes it from both.
+enum class Focus { None, Address, Value };
+
+void FocusOn(console::DataDisplayModel& display, Focus focus) {
+    display.Address.Focus(focus == Focus::Address);
+    display.Value.Focus(focus == Focus::Value);
+}
+
+// The user selects the field's text and types over it, key by key: the field's text changes with
+// every key, as the window hands it to the model. Only a field whose text never changed (nothing
+// to delete, nothing typed) holds nothing typed.
+void TypeInto(console::TypedField& field, const std::string& text,
+              std::optional<std::string>& typed) {
+    const bool changed = !field.Text().empty() || !text.empty();
+    field.Take("");
+    for (std::size_t length = 1; length <= text.size(); ++length)
+        field.Take(text.substr(0, length));
+    if (changed) typed = text;
+}
+
+// What was typed stays shown until used or dropped.
+void RequireTypedShown(const console::DataDisplayModel& display, const Typed& typed) {
+    fuzz::Require(!typed.Address || display.Address.Text() == *typed.Address,
+                  "an offset typed and not used yet stays shown");
+    fuzz::Require(!typed.Value || display.Value.Text() == *typed.Value,
+                  "a value typed and not used yet stays shown");
+}
+
+// A paging command goes to the page of the offset typed (or, with nothing typed, shown).
+void Page(console::DataDisplayModel& display, Typed& typed, int command) {
+    const std::string offset = typed.Address.value_or(display.Address.Text());
+    const std::uint32_t size = display.SourceSize();
+    const std::uint32_t pageBefore = display.Page().Start();
+    std::optional<std::uint32_t> target;
+    if (command == 0) {
+        target = console::PageAt(offset, size);
+        display.GoToAddress();
+    } else if (command == 1) {
+        target = console::PageBefore(offset, size);
+        display.PageBack();
+    } else {
+        target = console::PageAfter(offset, size);
+        display.PageForward();
+    }
+    typed.Address.reset();
+    // "指定アドレス表示" on an offset at or past the end leaves the page, and the selection, as
+    // they were.
+    if (!target) {
+        fuzz::Require(display.Page().Start() == pageBefore, "an offset past the end shows nothing");
+        return;
+    }
+    fuzz::Require(display.Page().Start() == console::DisplayPage::From(*target, size).Start(),
+                  "a paging command shows the page of the offset typed");
+    typed.Value.reset();
+    RequirePageShown(display);
+}
+
+// "指定データ設定" writes what was typed into 値 (or, with nothing typed, what it shows) into the
+// selected byte, and nothing else.
+void SetValue(console::DataDisplayModel& display, Typed& typed, std::span<std::uint8_t> first,
+              const std::pair<Bytes, Bytes>& before,
+              const std::function<std::pair<Bytes, Bytes>()>& snapshot) {
+    const std::string text = typed.Value.value_or(display.Value.Text());
+    const console::Checked<std::uint8_t> value = console::ReadByteValue(text);
+    const std::optional<std::uint32_t> selected = display.Page().Selected();
+    const std::string refusal = display.SetSelectedByte();
+    typed.Value.reset();
+    fuzz::Require(refusal.empty() == (value.Value && selected),
+                  "the value typed is written into the selected byte, or refused with a message");
+    auto expected = before;
+    Bytes& source = display.SourceBase == first.data() ? expected.first : expected.second;
+    if (refusal.empty()) source[*selected] = *value.Value;
+    fuzz::Require(snapshot() == expected, "the value typed goes into the selected byte only");
+}
+
+void Act(fuzz::InputReader& input, console::DataDisplayModel& display, Typed& typed,
          std::span<std::uint8_t> first, std::span<std::uint8_t> second) {
-    const auto snapshot = [&] {
+    const std::function<std::pair<Bytes, Bytes>()> snapshot = [&] {
         return std::pair<Bytes, Bytes>{{first.begin(), first.end()},
                                        {second.begin(), second.end()}};
     };
     const auto before = snapshot();
     const std::uint8_t action = input.Byte();
     const char* const labels[] = {"【001】mem1", "【002】mem2", "【003】none", "mem2"};
-    switch (action % 9) {
+    switch (action % 12) {
         case 0:
+            FocusOn(display, Focus::Address);
+            TypeInto(display.Address, TypedNumber(input, display.SourceSize()), typed.Address);
+            if (input.Flag()) FocusOn(display, Focus::None);  // Tab, or a press on a button
+            break;
         case 1:
-        case 2: {
-            const std::uint32_t pageBefore = display.Page().Start();
-            display.AddressFocus(true);
-            display.AddressText = TypedNumber(input, display.SourceSize());
-            if (input.Flag()) display.AddressFocus(false);
-            if (action % 9 == 0) display.GoToAddress();
-            if (action % 9 == 1) display.PageBack();
-            if (action % 9 == 2) display.PageForward();
-            // "指定アドレス表示" on an offset at or past the end leaves the page as it was.
-            if (action % 9 != 0 || display.Page().Start() != pageBefore) RequirePageShown(display);
+            FocusOn(display, Focus::Value);
+            TypeInto(display.Value, TypedNumber(input, 256), typed.Value);
+            if (input.Flag()) FocusOn(display, Focus::None);
             break;
-        }
-        case 3: {
+        case 2:
+        case 3:
+        case 4:
+            Page(display, typed, action % 12 - 2);
+            break;
+        case 5: {
+            // The grid takes the focus; a byte picked is a move to something else.
+            FocusOn(display, Focus::None);
             const std::uint8_t cell = input.Byte();
-            display.PickCell(cell % console::kGridRows, input.Byte() % console::kGridColumns);
-            display.Tick();
-            break;
-        }
-        case 4: {
-            // Typed, or the selected byte's own value as the value field shows it.
-            if (input.Flag()) {
-                display.ValueFocus(true);
-                display.ValueFieldText = TypedNumber(input, 256);
-                if (input.Flag()) display.ValueFocus(false);
+            if (display.PickCell(cell % console::kGridRows, input.Byte() % console::kGridColumns)) {
+                typed = {};
             }
-            const console::Checked<std::uint8_t> value =
-                console::ReadByteValue(display.ValueFieldText);
-            const std::optional<std::uint32_t> selected = display.Page().Selected();
-            const std::string refusal = display.SetSelectedByte();
-            fuzz::Require(refusal.empty() == (value.Value && selected),
-                          "the value shown is written into the selected byte, or refused with a "
-                          "message");
-            auto expected = before;
-            Bytes& source = display.SourceBase == first.data() ? expected.first : expected.second;
-            if (refusal.empty()) source[*selected] = *value.Value;
-            fuzz::Require(snapshot() == expected, "a byte value goes into the selected byte only");
-            return;
-        }
-        case 5:
-            display.SelectSourceMemory(labels[input.Byte() % 4]);
             break;
+        }
         case 6:
+            FocusOn(display, Focus::None);
+            display.MovedInGrid();
+            typed = {};
+            break;
+        case 7:
+            SetValue(display, typed, first, before, snapshot);
+            RequireTypedShown(display, typed);
+            return;
+        case 8:
+            FocusOn(display, Focus::None);
+            if (display.SelectSourceMemory(labels[input.Byte() % 4])) typed = {};
+            break;
+        case 9:
+            FocusOn(display, Focus::None);
             display.SelectTargetMemory(labels[input.Byte() % 4]);
             break;
-        case 7: {
+        case 10: {
             display.TargetOffsetText = TypedNumber(input, display.TargetSize);
             const console::Checked<console::TransferPlan> plan =
                 display.PlanTransfer(labels[input.Byte() % 4]);
             fuzz::Require(plan.Value.has_value() == plan.Message.empty(),
                           "a transfer is planned, or refused with its message");
+            RequireTypedShown(display, typed);
             if (!plan.Value) break;
             const console::TransferPlan& p = *plan.Value;
             fuzz::Require(std::uint64_t{p.SourceOffset} + p.Length <= display.SourceSize() &&
@@ -269,8 +351,10 @@ void Act(fuzz::InputReader& input, console::DataDisplayModel& display,
             display.FullRefresh(labels[input.Byte() % 4]);
             break;
     }
+    RequireTypedShown(display, typed);
     display.Tick();
-    fuzz::Require(snapshot() == before, "paging and choosing change no memory");
+    RequireTypedShown(display, typed);
+    fuzz::Require(snapshot() == before, "typing, paging and choosing change no memory");
 }
 
 void CheckDataDisplay(fuzz::InputReader& input, std::span<std::uint8_t> first,
@@ -283,8 +367,9 @@ void CheckDataDisplay(fuzz::InputReader& input, std::span<std::uint8_t> first,
                      input.Uint32() % (static_cast<std::uint32_t>(first.size()) + 512))) {
         display.OpenedRefresh("【002】mem2");
     }
+    Typed typed;
     for (int step = 0; step < 32 && input.Left() > 0; ++step) {
-        Act(input, display, first, second);
+        Act(input, display, typed, first, second);
         RequireSelectionOnPage(display);
     }
     service::ClearSharedMemDefinitions();

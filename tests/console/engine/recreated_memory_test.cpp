@@ -172,9 +172,9 @@ TEST_F(RecreatedMemoryTest, EditsRightAfterASwitchLandInTheNewObject) {
 
     // "指定データ設定" of the first byte, with no tick since the target made the memory anew.
     ASSERT_TRUE(target.Recreate({kSize, 0x33}));
-    model.ValueFocus(true);
-    model.ValueFieldText = "0x7E";
-    model.ValueFocus(false);
+    model.Value.Focus(true);
+    model.Value.Take("0x7E");
+    model.Value.Focus(false);
     EXPECT_EQ(model.SetSelectedByte(), "");
     EXPECT_EQ(NamedByte(0), 0x7E);
     EXPECT_EQ(NamedByte(1), 0x33);

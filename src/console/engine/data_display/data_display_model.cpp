@@ -126,6 +126,8 @@ bool DataDisplayModel::Open(const std::string& sourceName, std::uint8_t* base, s
     SourceName = sourceName;
     SourceBase = base;
     page_ = DisplayPage::From(pageStart, size);
+    Address.Drop();
+    Value.Drop();
     const MemoryRef memory = MemoryByLabel(MemoryTable, sourceName);
     if (memory.Defined()) SourceDefName = memory.DefName;
     return true;
@@ -137,34 +139,50 @@ void DataDisplayModel::FollowMemories(const std::string& targetChoice) {
     if (source.Defined()) SourceDefName = source.DefName;
 }
 
+void DataDisplayModel::Tick() {
+    ReadSelection();
+    Address.Refresh(PageStartText());
+    Value.Refresh(SelectedValueText());
+    RefreshGrid();
+}
+
 void DataDisplayModel::FullRefresh(const std::string& targetChoice) {
     FollowMemories(targetChoice);
-    RefreshView(EditingAddress, EditingValue);
+    Tick();
 }
 
 void DataDisplayModel::OpenedRefresh(const std::string& targetChoice) {
     FollowMemories(targetChoice);
-    RefreshView(false, false);
-}
-
-void DataDisplayModel::RefreshView(bool editingAddress, bool editingValue) {
-    if (!editingAddress) AddressText = Hex8(page_.Start());
-    ShowSelection(editingValue);
+    ReadSelection();
+    Address.Show(PageStartText());
+    Value.Show(SelectedValueText());
     RefreshGrid();
 }
 
-void DataDisplayModel::ShowSelection(bool editingValue) {
+void DataDisplayModel::ReadSelection() {
     ValueText.clear();
     const std::optional<std::uint32_t> selected = page_.Selected();
-    if (selected) {
-        const platform::MemoryWatch watch(SourceBase);
-        if (*selected < UsableBytes(watch, SourceBase, SourceSize())) {
-            ValueText = ByteText(SourceBase[*selected]);
-        }
-        // A byte read from a page a target took away meanwhile counts as outside the memory.
-        if (watch.Cut() && *selected >= watch.Intact(SourceBase, SourceSize())) ValueText.clear();
+    if (!selected) return;
+    const platform::MemoryWatch watch(SourceBase);
+    if (*selected < UsableBytes(watch, SourceBase, SourceSize())) {
+        ValueText = ByteText(SourceBase[*selected]);
     }
-    if (!editingValue) ValueFieldText = selected ? "0x" + ValueText : std::string();
+    // A byte read from a page a target took away meanwhile counts as outside the memory.
+    if (watch.Cut() && *selected >= watch.Intact(SourceBase, SourceSize())) ValueText.clear();
+}
+
+std::string DataDisplayModel::PageStartText() const { return Hex8(page_.Start()); }
+
+std::string DataDisplayModel::SelectedValueText() const {
+    return page_.Selected() ? "0x" + ValueText : std::string();
+}
+
+void DataDisplayModel::DropTypedTexts() {
+    Address.Drop();
+    Value.Drop();
+    ReadSelection();
+    Address.Refresh(PageStartText());
+    Value.Refresh(SelectedValueText());
 }
 
 void DataDisplayModel::RefreshGrid() {
@@ -197,36 +215,33 @@ void DataDisplayModel::FillGrid(const PageBytes& page, std::uint64_t readable) {
     }
 }
 
-// The value field shows the new byte's value at once: until the next tick, too, a press writes
-// that value into that byte, not the value of the byte the page before had selected.
+// The value field shows the new byte's value at once, also over a value typed for the byte the
+// page before had selected: until the next tick, too, a press writes that byte's own value into
+// it. The address field keeps the offset the command used until the next refresh.
 void DataDisplayModel::ShowPage(std::uint32_t pageStart) {
     page_ = DisplayPage::From(pageStart, SourceSize());
-    ShowSelection(false);
-    // The offset last named is now this page's start, which the field shows from the next tick
-    // on: "指定アドレス表示" must not go back to an offset typed before.
-    SavedAddressText = Hex8(page_.Start());
+    ReadSelection();
+    Value.Show(SelectedValueText());
     RefreshGrid();
 }
 
-// Once the focus has left the field, a tick may put the page's start there before the click
-// arrives: the offset is then the one the field held when the focus left it.
+// An offset at or past the end moves nothing: the value typed for the selected byte still counts.
 void DataDisplayModel::GoToAddress() {
-    if (auto page = PageAt(EditingAddress ? AddressText : SavedAddressText, SourceSize())) {
-        ShowPage(*page);
-    }
+    if (auto page = PageAt(Address.Use(), SourceSize())) ShowPage(*page);
 }
 
-void DataDisplayModel::PageBack() { ShowPage(PageBefore(AddressText, SourceSize())); }
+void DataDisplayModel::PageBack() { ShowPage(PageBefore(Address.Use(), SourceSize())); }
 
-void DataDisplayModel::PageForward() { ShowPage(PageAfter(AddressText, SourceSize())); }
+void DataDisplayModel::PageForward() { ShowPage(PageAfter(Address.Use(), SourceSize())); }
 
-// What the value field shows when the button is pressed is what is written: the window takes the
-// field's text into ValueFieldText first.
+// What the value field shows when the button is pressed is what is written: the window hands the
+// field's text to Value first.
 std::string DataDisplayModel::SetSelectedByte() {
+    const std::string& text = Value.Use();
     const platform::MemoryWatch watch(SourceBase);
     const std::uint32_t usable = UsableBytes(watch, SourceBase, SourceSize());
     if (std::string refusal = WriteRefusal(usable); !refusal.empty()) return refusal;
-    const Checked<std::uint8_t> value = ReadByteValue(ValueFieldText);
+    const Checked<std::uint8_t> value = ReadByteValue(text);
     if (!value.Value) return value.Message;
     const std::uint32_t selected = *page_.Selected();
     SourceBase[selected] = *value.Value;
@@ -250,9 +265,11 @@ bool DataDisplayModel::PickCell(int gridRow, int gridColumn) {
     // A cell that shows no byte picks nothing, also one inside the memory that a target cut.
     if (Cells[gridRow][gridColumn].empty()) return false;
     if (!page_.Select(gridRow - 1, gridColumn - 1)) return false;
-    ShowSelection(EditingValue);
+    DropTypedTexts();
     return true;
 }
+
+void DataDisplayModel::MovedInGrid() { DropTypedTexts(); }
 
 bool DataDisplayModel::SelectSourceMemory(const std::string& label) {
     const MemoryRef memory = MemoryByLabel(MemoryTable, label);
@@ -261,7 +278,7 @@ bool DataDisplayModel::SelectSourceMemory(const std::string& label) {
     SourceDefName = memory.DefName;
     SourceBase = memory.View;
     page_ = DisplayPage::From(page_.Start(), memory.Size);
-    ShowSelection(EditingValue);
+    DropTypedTexts();
     RefreshGrid();
     return true;
 }
@@ -319,13 +336,6 @@ std::string DataDisplayModel::Transfer(const TransferPlan& plan) {
         return SourceOffsetRefusal(plan.SourceOffset, UsableNow(SourceBase, SourceSize()));
     return {};
 }
-
-void DataDisplayModel::AddressFocus(bool gained) {
-    EditingAddress = gained;
-    if (!gained) SavedAddressText = AddressText;
-}
-
-void DataDisplayModel::ValueFocus(bool gained) { EditingValue = gained; }
 
 void DataDisplayModel::Close() {
     KeepPlacement = false;

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "console/engine/data_display/display_page.h"
+#include "console/engine/data_display/typed_field.h"
 #include "console/engine/images/checked.h"
 
 class CSharedMem_Table;
@@ -85,46 +86,48 @@ class DataDisplayModel {
     // and the target on the source.
     void Initialise(const std::string& sourceName, std::uint8_t* base, std::uint32_t size);
     // An opener shows memory `sourceName` (its list label), at `pageStart` with its first byte
-    // selected; a start at or past the end of the memory shows its last page. False, and
-    // nothing changes, when the view is null. The window then shows itself and runs
-    // OpenedRefresh.
+    // selected; a start at or past the end of the memory shows its last page; typed text no
+    // longer counts. False, and nothing changes, when the view is null. The window then shows
+    // itself and runs OpenedRefresh.
     bool Open(const std::string& sourceName, std::uint8_t* base, std::uint32_t size,
               std::uint32_t pageStart);
 
-    // The 300 ms tick: the address field shows the page start unless it is being edited, the
-    // value field the selected byte's value unless it is being edited, the grid is refilled.
-    // The selection stays as the last command or pick left it.
-    void Tick() { RefreshView(EditingAddress, EditingValue); }
+    // The 300 ms tick: the address field shows the page start and the value field the selected
+    // byte's value, each unless it holds typed text or the focus (TypedField); the grid is
+    // refilled. The selection stays as the last command or pick left it.
+    void Tick();
     // A full refresh: the target follows the target list's entry `targetChoice`, then as Tick.
     void FullRefresh(const std::string& targetChoice);
-    // The opener's full refresh, as FullRefresh with neither field counted as being edited: the
-    // focus that showing the window puts into the address field must not keep the address of
-    // the page shown before.
+    // The opener's full refresh: as FullRefresh, but both fields show the page opened, whatever
+    // was typed and wherever the focus is (showing the window puts it into the address field).
     void OpenedRefresh(const std::string& targetChoice);
 
-    // Paging commands (PageAt, PageBefore, PageAfter) on the offset in the address field; that
-    // of "指定アドレス表示" is, once the focus has left the field, the one typed there or the page
-    // start a command moved to last. The page moves, its first byte is selected, and the value
-    // field shows that byte's value at once.
+    // Paging commands (PageAt, PageBefore, PageAfter) on the offset the address field shows at
+    // the press. The page moves, its first byte is selected, and the value field shows that
+    // byte's value at once; the address field keeps the offset used until the next refresh.
     void GoToAddress();
     void PageBack();
     void PageForward();
 
-    // "指定データ設定": writes the value the value field shows (typed, or the selected byte's own)
-    // into the selected byte, and nothing else. Returns the refusal message, or empty: no byte
-    // is written when none is selected, when the selected byte lies past the end of the object
-    // as it is now (a target shrank it), or when the value is not a number.
+    // "指定データ設定": writes the value the value field shows at the press (typed, or the
+    // selected byte's own) into the selected byte, and nothing else. Returns the refusal message,
+    // or empty: no byte is written when none is selected, when the selected byte lies past the
+    // end of the object as it is now (a target shrank it), or when the value is not a number.
     std::string SetSelectedByte();
 
     // A double click on grid cell (row, column), after the grid's current cell moved there.
-    // True when it picked a byte: the byte is selected at once, and the value field (unless it
-    // is being edited) shows its value, so a press right after the pick writes into it. Cells
-    // outside the data, and empty ones past the end of the memory, pick nothing.
+    // True when it picked a byte: the byte is selected at once, typed text no longer counts, and
+    // the value field (unless the focus is in it) shows the byte's value, so a press right after
+    // the pick writes into it. Cells outside the data, and empty ones past the end of the memory,
+    // pick nothing.
     bool PickCell(int gridRow, int gridColumn);
+    // The user moved the grid's current cell (a click, a key): typed text no longer counts, and
+    // the fields show the page and the selected byte again (unless the focus is in one).
+    void MovedInGrid();
 
     // The source list chose `label`: the page start stays and its first byte is selected; past
-    // the end of that memory its last page shows instead. False, and nothing changes, when that
-    // memory is not defined or not open.
+    // the end of that memory its last page shows instead. Typed text no longer counts. False, and
+    // nothing changes, when that memory is not defined or not open.
     bool SelectSourceMemory(const std::string& label);
     // The target list chose `label`. A memory that is not open counts as one of size 0, to
     // which nothing is transferred.
@@ -137,9 +140,6 @@ class DataDisplayModel {
     // copy.
     std::string Transfer(const TransferPlan& plan);
 
-    // Focus of the address edit and the value edit.
-    void AddressFocus(bool gained);
-    void ValueFocus(bool gained);
     // "閉じる", the close box and Esc: the placement flags are cleared (every opening starts on
     // the first byte of its page).
     void Close();
@@ -165,12 +165,10 @@ class DataDisplayModel {
     std::uint32_t TargetSize = 0;
     std::string TargetDefName;
     std::string TargetOffsetText = "0";
-    std::string AddressText;
-    std::string SavedAddressText;
-    std::string ValueText;
-    std::string ValueFieldText;
-    bool EditingAddress = false;
-    bool EditingValue = false;
+    TypedField
+        Address;  // "相対ｱﾄﾞﾚｽ" beside "指定アドレス表示": the offset the paging commands read
+    TypedField Value;       // "値": the value "指定データ設定" writes
+    std::string ValueText;  // the selected byte as "%02X"; empty when none can be read
     bool KeepPlacement = false;
     bool Placed = false;
     bool Expanded = false;
@@ -181,9 +179,15 @@ class DataDisplayModel {
     // The first step of a full refresh: the target follows `targetChoice`, the source's def name
     // its memory.
     void FollowMemories(const std::string& targetChoice);
-    void RefreshView(bool editingAddress, bool editingValue);
-    // Reads the selected byte into ValueText, and into the value field unless it is being edited.
-    void ShowSelection(bool editingValue);
+    // Reads the selected byte into ValueText.
+    void ReadSelection();
+    // The page start and the selected byte's value, as the fields show them.
+    std::string PageStartText() const;
+    std::string SelectedValueText() const;
+    // The user moved the selection, the page or the grid's current cell another way than by the
+    // command that reads a field: typed text no longer counts, and the fields show the page and
+    // the selected byte unless the focus is in one.
+    void DropTypedTexts();
     void RefreshGrid();
     // The grid's cells from the bytes of the page, shown up to memory offset `readable`.
     using PageBytes = std::array<std::uint8_t, kDisplayPageSize>;

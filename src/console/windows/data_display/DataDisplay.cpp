@@ -49,8 +49,10 @@ const CDIALOG_IMAGEDISP::CommandRoute CDIALOG_IMAGEDISP::kCommandRoutes[] = {
     {id::kExpand, Notification::Clicked, &CDIALOG_IMAGEDISP::OnExpand},
     {id::kAddress, Notification::SetFocus, &CDIALOG_IMAGEDISP::OnAddressFocus},
     {id::kAddress, Notification::KillFocus, &CDIALOG_IMAGEDISP::OnAddressKillFocus},
+    {id::kAddress, Notification::Changed, &CDIALOG_IMAGEDISP::OnAddressChanged},
     {id::kValue, Notification::SetFocus, &CDIALOG_IMAGEDISP::OnValueFocus},
     {id::kValue, Notification::KillFocus, &CDIALOG_IMAGEDISP::OnValueKillFocus},
+    {id::kValue, Notification::Changed, &CDIALOG_IMAGEDISP::OnValueChanged},
     {id::kBinaryDump, Notification::Clicked, &CDIALOG_IMAGEDISP::OnBinaryDump},
     {id::kDumpList, Notification::Clicked, &CDIALOG_IMAGEDISP::OnDumpList},
     {id::kSiteFolder, Notification::Clicked, &CDIALOG_IMAGEDISP::OnSiteFolder},
@@ -109,6 +111,7 @@ void CDIALOG_IMAGEDISP::CreateGrid() {
     grid_->show();
     connect(grid_, &ui::GridControl::CellDoubleClicked, this,
             &CDIALOG_IMAGEDISP::OnCellDoubleClicked);
+    connect(grid_, &ui::GridControl::CurrentCellMoved, this, &CDIALOG_IMAGEDISP::OnGridCellMoved);
 }
 
 // The controls right of the placeholder move right by the grid's growth, those beneath it move
@@ -183,10 +186,17 @@ void CDIALOG_IMAGEDISP::Place(const DataDisplayPlacement& placement) {
 // ---- Moving the model into the controls and back --------------------------------------------
 
 void CDIALOG_IMAGEDISP::ControlsToModel() {
-    model_.AddressText = ItemText(id::kAddress);
-    model_.ValueFieldText = ItemText(id::kValue);
+    OnAddressChanged();
+    OnValueChanged();
     model_.TargetOffsetText = ItemText(id::kTargetOffset);
 }
+
+// Every change of a typed field's text reaches the model at once: one that differs from what the
+// model had the field show was typed (console::TypedField), also when it is typed back to that
+// text before the next handler runs. A text the model puts there comes back unchanged.
+void CDIALOG_IMAGEDISP::OnAddressChanged() { model_.Address.Take(ItemText(id::kAddress)); }
+
+void CDIALOG_IMAGEDISP::OnValueChanged() { model_.Value.Take(ItemText(id::kValue)); }
 
 // Unchanged texts are not set again: setting a text moves the cursor of a field being typed in.
 void CDIALOG_IMAGEDISP::SetTextIfChanged(int controlId, const std::string& text) {
@@ -194,8 +204,8 @@ void CDIALOG_IMAGEDISP::SetTextIfChanged(int controlId, const std::string& text)
 }
 
 void CDIALOG_IMAGEDISP::ModelToControls() {
-    SetTextIfChanged(id::kAddress, model_.AddressText);
-    SetTextIfChanged(id::kValue, model_.ValueFieldText);
+    SetTextIfChanged(id::kAddress, model_.Address.Text());
+    SetTextIfChanged(id::kValue, model_.Value.Text());
     SetTextIfChanged(id::kTargetOffset, model_.TargetOffsetText);
     const console::DataDisplayTexts texts = model_.Texts();
     SetTextIfChanged(id::kSourceBase, texts.SourceAddress);
@@ -385,20 +395,20 @@ void CDIALOG_IMAGEDISP::OnTransfer() {
 }
 
 void CDIALOG_IMAGEDISP::OnAddressFocus() {
-    model_.AddressFocus(true);
+    model_.Address.Focus(true);
     EnableItem(id::kShowAddress);
 }
 
 void CDIALOG_IMAGEDISP::OnAddressKillFocus() {
     ControlsToModel();
-    model_.AddressFocus(false);
+    model_.Address.Focus(false);
 }
 
-void CDIALOG_IMAGEDISP::OnValueFocus() { model_.ValueFocus(true); }
+void CDIALOG_IMAGEDISP::OnValueFocus() { model_.Value.Focus(true); }
 
 void CDIALOG_IMAGEDISP::OnValueKillFocus() {
     ControlsToModel();
-    model_.ValueFocus(false);
+    model_.Value.Focus(false);
 }
 
 // The picked byte is the selected one at once: its fields and its value show, and a press of
@@ -406,6 +416,14 @@ void CDIALOG_IMAGEDISP::OnValueKillFocus() {
 void CDIALOG_IMAGEDISP::OnCellDoubleClicked(int row, int column) {
     ControlsToModel();
     if (model_.PickCell(row, column)) ModelToControls();
+}
+
+// Moving about the grid is moving to something else: what was typed into the fields no longer
+// counts, and they show the page and the selected byte again.
+void CDIALOG_IMAGEDISP::OnGridCellMoved() {
+    ControlsToModel();
+    model_.MovedInGrid();
+    ModelToControls();
 }
 
 void CDIALOG_IMAGEDISP::OnBinaryDump() {

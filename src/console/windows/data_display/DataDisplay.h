@@ -104,12 +104,15 @@ class CDIALOG_IMAGEDISP : public ui::Dialog {
     void OnExpand();
     void OnAddressFocus();
     void OnAddressKillFocus();
+    void OnAddressChanged();
     void OnValueFocus();
     void OnValueKillFocus();
+    void OnValueChanged();
     void OnBinaryDump();
     void OnDumpList();
     void OnSiteFolder();
     void OnCellDoubleClicked(int row, int column);
+    void OnGridCellMoved();
 
     const CSharedMem_Table& memoryTable_;
     const CVQM_PROG_INIFile& iniFile_;

@@ -9,6 +9,7 @@
 
 #include <cinttypes>
 #include <filesystem>
+#include <functional>
 
 #include "console/engine/data_display/dump_lists.h"
 #include "console/engine/images/defined_memories.h"
@@ -182,29 +183,32 @@ TEST_F(DataDisplayModelTest, ADoubleClickPicksADataCellOnlyAndSelectsItAtOnce) {
     EXPECT_EQ(model.Page().Selected(), 0x125u);
     EXPECT_EQ(model.HighlightRow(), 2);
     EXPECT_EQ(model.HighlightColumn(), 5);
-    EXPECT_EQ(model.ValueFieldText, "0x" + ByteText(kLarge, 0x125));
+    EXPECT_EQ(model.Value.Text(), "0x" + ByteText(kLarge, 0x125));
     ASSERT_TRUE(model.PickCell(4, 1));  // a second pick before the tick wins
     EXPECT_EQ(model.Page().Selected(), 0x130u);
     EXPECT_EQ(model.Texts().SelectedOffset, "0x00000130  ( 304 )");
     model.Tick();
     EXPECT_EQ(model.Page().Selected(), 0x130u) << "the tick keeps the pick";
-    EXPECT_EQ(model.ValueFieldText, "0x" + ByteText(kLarge, 0x130));
+    EXPECT_EQ(model.Value.Text(), "0x" + ByteText(kLarge, 0x130));
 
     // A value being typed stays while a pick moves the selection under it.
-    model.ValueFocus(true);
-    model.ValueFieldText = "0x7";
+    model.Value.Focus(true);
+    model.Value.Take("0x7");
     ASSERT_TRUE(model.PickCell(1, 1));
-    EXPECT_EQ(model.ValueFieldText, "0x7");
-    model.ValueFocus(false);
+    EXPECT_EQ(model.Value.Text(), "0x7");
+    model.Value.Focus(false);
 
-    // While the address is being edited the tick leaves the typed text alone.
-    model.AddressFocus(true);
-    model.AddressText = "0x3";
+    // While the address is being edited, and after the focus left it, the tick leaves the typed
+    // text alone; moving about the grid drops it.
+    model.Address.Focus(true);
+    model.Address.Take("0x3");
     model.Tick();
-    EXPECT_EQ(model.AddressText, "0x3");
-    model.AddressFocus(false);
+    EXPECT_EQ(model.Address.Text(), "0x3");
+    model.Address.Focus(false);
     model.Tick();
-    EXPECT_EQ(model.AddressText, "0x00000100");
+    EXPECT_EQ(model.Address.Text(), "0x3");
+    model.MovedInGrid();
+    EXPECT_EQ(model.Address.Text(), "0x00000100");
 
     // Past the end of a small memory a cell is empty and picks nothing.
     Open(kSmall);
@@ -214,30 +218,30 @@ TEST_F(DataDisplayModelTest, ADoubleClickPicksADataCellOnlyAndSelectsItAtOnce) {
 
 TEST_F(DataDisplayModelTest, PagingCommandsMoveThePageAndSelectItsFirstByte) {
     Open(kLarge);
-    model.AddressText = "0x1F0";
+    model.Address.Take("0x1F0");
     model.PageForward();
     EXPECT_EQ(model.Page().Start(), 0x400u - 400);
     EXPECT_EQ(model.Page().Selected(), model.Page().Start());
     model.Tick();
-    EXPECT_EQ(model.AddressText, "0x00000270");
+    EXPECT_EQ(model.Address.Text(), "0x00000270");
     EXPECT_TRUE(CanPageBack(model.Page().Start()));
     EXPECT_FALSE(CanPageForward(model.Page().Start(), model.SourceSize()));
 
-    // "指定アドレス表示" takes what was typed, as the field stood when it lost the focus.
-    model.AddressFocus(true);
-    model.AddressText = "0x400";  // the size: ignored
-    model.AddressFocus(false);
+    // "指定アドレス表示" takes what the field shows at the press.
+    model.Address.Focus(true);
+    model.Address.Take("0x400");  // the size: ignored
+    model.Address.Focus(false);
     model.GoToAddress();
     EXPECT_EQ(model.Page().Start(), 0x270u);
-    model.AddressFocus(true);
-    model.AddressText = "0x3F8";
+    model.Address.Focus(true);
+    model.Address.Take("0x3F8");
     model.GoToAddress();
     EXPECT_EQ(model.Page().Start(), 0x3F8u) << "the typed offset, not the last full page";
     EXPECT_EQ(model.Page().Selected(), 0x3F8u);
     EXPECT_EQ(model.Cells[1][8], ByteText(kLarge, 0x3FF));
     EXPECT_EQ(model.Cells[1][9], "");
     // Before the next tick, the value shown (and written) is already the new byte's own.
-    EXPECT_EQ(model.ValueFieldText, "0x" + ByteText(kLarge, 0x3F8));
+    EXPECT_EQ(model.Value.Text(), "0x" + ByteText(kLarge, 0x3F8));
 
     // An opener's page start is taken as it is, too, while it lies inside the memory.
     Open(kLarge, 0x3F0);
@@ -253,7 +257,7 @@ TEST_F(DataDisplayModelTest, AnotherSourceKeepsThePageStartInsideItAndANullViewI
     ASSERT_TRUE(model.SelectSourceMemory(memories.Label(kMedium)));
     EXPECT_EQ(model.Page().Start(), 0x20u);
     EXPECT_EQ(model.Page().Selected(), 0x20u);
-    EXPECT_EQ(model.ValueFieldText, "0x" + ByteText(kMedium, 0x20));
+    EXPECT_EQ(model.Value.Text(), "0x" + ByteText(kMedium, 0x20));
 
     Open(kLarge, 0x270);
     ASSERT_TRUE(model.SelectSourceMemory(memories.Label(kMedium)));
@@ -261,9 +265,9 @@ TEST_F(DataDisplayModelTest, AnotherSourceKeepsThePageStartInsideItAndANullViewI
     EXPECT_EQ(model.Page().Selected(), 0u);
     EXPECT_EQ(model.SourceDefName, "medium");
     EXPECT_EQ(model.Cells[1][1], ByteText(kMedium, 0));
-    EXPECT_EQ(model.ValueFieldText, "0x" + ByteText(kMedium, 0));
+    EXPECT_EQ(model.Value.Text(), "0x" + ByteText(kMedium, 0));
     model.Tick();
-    EXPECT_EQ(model.AddressText, "0x00000000");
+    EXPECT_EQ(model.Address.Text(), "0x00000000");
     EXPECT_FALSE(CanPageBack(model.Page().Start()));
 
     memories.LoseView(kLarge);
@@ -277,19 +281,19 @@ TEST_F(DataDisplayModelTest, SettingAByteWritesTheStrictlyReadValue) {
     Open(kLarge, 0x10);
     const std::uint8_t first = memories.View(kLarge)[0x10];
     // Untouched, the value to write is the selected byte itself.
-    EXPECT_EQ(model.ValueFieldText, "0x" + ByteText(kLarge, 0x10));
+    EXPECT_EQ(model.Value.Text(), "0x" + ByteText(kLarge, 0x10));
     EXPECT_EQ(model.SetSelectedByte(), "");
     EXPECT_EQ(memories.View(kLarge)[0x10], first);
 
-    model.ValueFocus(true);
-    model.ValueFieldText = "0x1FF";
-    model.ValueFocus(false);
+    model.Value.Focus(true);
+    model.Value.Take("0x1FF");
+    model.Value.Focus(false);
     EXPECT_EQ(model.SetSelectedByte(), "");
     EXPECT_EQ(memories.View(kLarge)[0x10], 0xFF);
 
-    model.ValueFocus(true);
-    model.ValueFieldText = "7E";
-    model.ValueFocus(false);
+    model.Value.Focus(true);
+    model.Value.Take("7E");
+    model.Value.Focus(false);
     EXPECT_NE(model.SetSelectedByte(), "");
     EXPECT_EQ(memories.View(kLarge)[0x10], 0xFF) << "a refused value writes nothing";
 
@@ -303,11 +307,68 @@ TEST_F(DataDisplayModelTest, SettingAByteWritesTheStrictlyReadValue) {
     empty.Tick();
     EXPECT_EQ(empty.HighlightRow(), -1);
     EXPECT_EQ(empty.Texts().SelectedOffset, "");
-    EXPECT_EQ(empty.ValueFieldText, "");
-    empty.ValueFieldText = "0x12";
+    EXPECT_EQ(empty.Value.Text(), "");
+    empty.Value.Take("0x12");
     EXPECT_EQ(empty.SetSelectedByte(),
               "設定データの相対アドレス(0)は\n"
               "共有メモリサイズ(0)より小さい値を指定してください。");
+}
+
+// An offset and a value typed, the focus gone from both fields: what ends the typed text of each.
+// A field whose typed text still counts shows it after the tick; otherwise the tick shows the page
+// start and the selected byte's value.
+TEST_F(DataDisplayModelTest, TypedTextStaysUntilACommandUsesItOrTheUserMovesElsewhere) {
+    struct Case {
+        const char* name;
+        const char* offset;  // typed into the address field
+        std::function<void(DataDisplayModel&)> step;
+        bool offsetKept;
+        bool valueKept;
+    };
+    const std::string medium = memories.Label(kMedium);
+    const std::string large = memories.Label(kLarge);
+    const auto nothing = [](DataDisplayModel&) {};
+    for (const Case& c : {
+             Case{"ticks only", "0x200", nothing, true, true},
+             Case{"a full refresh", "0x200", [&](auto& m) { m.FullRefresh(medium); }, true, true},
+             Case{"a target chosen", "0x200", [&](auto& m) { m.SelectTargetMemory(medium); }, true,
+                  true},
+             Case{"指定アドレス表示", "0x200", [](auto& m) { m.GoToAddress(); }, false, false},
+             // Past the end nothing moves: the value typed for the selected byte still counts.
+             Case{"指定アドレス表示 past the end", "0x400", [](auto& m) { m.GoToAddress(); }, false,
+                  true},
+             Case{"<<", "0x200", [](auto& m) { m.PageBack(); }, false, false},
+             Case{">>", "0x200", [](auto& m) { m.PageForward(); }, false, false},
+             Case{"指定データ設定", "0x200", [](auto& m) { m.SetSelectedByte(); }, true, false},
+             Case{"a double click", "0x200", [](auto& m) { m.PickCell(2, 2); }, false, false},
+             Case{"a double click past the end", "0x200",
+                  [](auto& m) { m.PickCell(kGridRows - 1, 1); }, true, true},
+             Case{"a move in the grid", "0x200", [](auto& m) { m.MovedInGrid(); }, false, false},
+             Case{"another source", "0x200", [&](auto& m) { m.SelectSourceMemory(medium); }, false,
+                  false},
+             Case{"an opener", "0x200",
+                  [&](auto& m) {
+                      m.Open(large, memories.View(kLarge), 0x400, 0x20);
+                      m.OpenedRefresh(large);
+                  },
+                  false, false},
+         }) {
+        Open(kLarge, 0x300);
+        model.Address.Focus(true);
+        model.Address.Take(c.offset);
+        model.Address.Focus(false);
+        model.Value.Focus(true);
+        model.Value.Take("0x1C3");
+        model.Value.Focus(false);
+        model.Tick();
+        c.step(model);
+        model.Tick();
+        const std::string pageStart = platform::Format("0x%08X", model.Page().Start());
+        EXPECT_EQ(model.Address.Text(), c.offsetKept ? c.offset : pageStart) << c.name;
+        const std::string byte =
+            platform::Format("0x%02X", model.SourceBase[*model.Page().Selected()]);
+        EXPECT_EQ(model.Value.Text(), c.valueKept ? "0x1C3" : byte) << c.name;
+    }
 }
 
 TEST_F(DataDisplayModelTest, ATransferCopiesFromTheShownByteToTheEndOfTheShorterRest) {

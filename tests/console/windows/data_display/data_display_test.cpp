@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QTest>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -242,7 +243,7 @@ TEST_F(DataDisplayTest, TheFieldThePageAndTheWrittenByteAgreeFromOneCommandToThe
 }
 
 // The focus leaves the field as the mouse button goes down on "指定アドレス表示"; a tick before it
-// comes up puts the page's start into the field, and the typed offset is still the one shown.
+// comes up leaves the typed offset in the field, and the press uses it.
 TEST_F(DataDisplayTest, ATickWhileTheButtonIsHeldKeepsTheTypedOffset) {
     ASSERT_TRUE(Open(kBig, 0x200));
     Activate();
@@ -250,7 +251,7 @@ TEST_F(DataDisplayTest, ATickWhileTheButtonIsHeldKeepsTheTypedOffset) {
     QWidget* button = window->Item(id::kShowAddress);
     QTest::mousePress(button, Qt::LeftButton);
     window->OnTimer(kTick);
-    EXPECT_EQ(window->ItemText(id::kAddress), "0x00000200");
+    EXPECT_EQ(window->ItemText(id::kAddress), "0xF00");
     QTest::mouseRelease(button, Qt::LeftButton);
     EXPECT_EQ(window->ItemText(id::kSelectedOffset), "0x00000F00  ( 3840 )");
     EXPECT_EQ(Cell(1, 1), Hex(memories.View(kBig)[0xF00]));
@@ -277,6 +278,33 @@ TEST_F(DataDisplayTest, ADoubleClickedByteIsSelectedAtOnceAndATypedValueIsWritte
     EXPECT_TRUE(modal.texts.empty());
 }
 
+// Moving about the grid, with a click or a key, is moving to something else: the value typed is
+// dropped, the tick shows the selected byte's own value, and that is what a press writes.
+TEST_F(DataDisplayTest, AMoveInTheGridDropsTheTypedValue) {
+    ui::GridControl& grid = window->Grid();
+    const std::vector<std::pair<const char*, std::function<void()>>> moves = {
+        {"click",
+         [&] { QTest::mouseClick(&grid, Qt::LeftButton, {}, grid.CellRect(4, 4).center()); }},
+        {"key", [&] {
+             grid.setFocus();
+             QTest::keyClick(&grid, Qt::Key_Right);
+         }}};
+    for (const auto& [name, move] : moves) {
+        ASSERT_TRUE(Open(kSource, 0x10));
+        Activate();
+        TypeInto(id::kValue, "0x1A5");
+        TypeInto(id::kAddress, "0x40");
+        move();
+        window->OnTimer(kTick);
+        const std::string before = memories.Bytes(kSource);
+        EXPECT_EQ(window->ItemText(id::kAddress), "0x00000010") << name;
+        EXPECT_EQ(window->ItemText(id::kValue), "0x" + Hex(memories.View(kSource)[0x10])) << name;
+        Click(id::kSetValue);
+        EXPECT_EQ(memories.Bytes(kSource), before) << name;
+        EXPECT_EQ(RedCell(), (std::pair{1, 1})) << name << ": the selection stays";
+    }
+}
+
 TEST_F(DataDisplayTest, AValueWithoutItsHexadecimalPrefixIsRefusedAndNothingIsWritten) {
     ASSERT_TRUE(Open(kSource));
     const std::uint8_t before = memories.View(kSource)[0];
@@ -289,6 +317,12 @@ TEST_F(DataDisplayTest, AValueWithoutItsHexadecimalPrefixIsRefusedAndNothingIsWr
 
 // ---- "指定データ設定" writes the byte shown selected, with the value shown, or nothing ----------
 
+// How a button is pressed after a field was typed into: clicked at once, or the focus leaves the
+// field for the button (Tab, or the mouse button going down on it), a tick comes, then the press
+// (Space, or the mouse button coming up). The field still shows what was typed when the press
+// comes.
+enum class Press { Click, TabTickSpace, MouseDownTickUp };
+
 // Each way onto a page, pressed with or without a typed value, at once or after a tick.
 enum class Way {
     SmallerSourceMemory,    // the 4 KiB memory at 0xF00, then the 100-byte one chosen
@@ -299,6 +333,8 @@ enum class Way {
     MinusThenForward,       // "-384" typed, then ">>"
     BackFromFarPastTheEnd,  // "0xFFFFFFF0" typed, then "<<"
     DoubleClick,            // byte 0x23 of the page from 0x10
+    TypedBack,              // "0x400" typed at page 0x200, then "<<"
+    TypedForward,           // "0x400" typed at page 0x200, then ">>"
 };
 
 struct WayIn {
@@ -308,12 +344,14 @@ struct WayIn {
     std::uint32_t page;  // the page shown
     std::uint32_t selected;  // the byte shown selected (red, "相対ｱﾄﾞﾚｽ" of "設定データ")
     bool writable;           // false: the selected byte lies past the object's present end
+    Press press = Press::Click;  // how the paging button of a way through one is pressed
 };
 
 struct SetCase {
     WayIn in;
     bool typed;
-    bool tick;
+    bool tick;    // a tick with the focus still in 値 (Press::Click only)
+    Press press;  // how "指定データ設定" is pressed
 };
 
 void PrintTo(const SetCase& c, std::ostream* out) { *out << c.in.name; }
@@ -322,7 +360,7 @@ class DataDisplaySetTest : public DataDisplayTest, public ::testing::WithParamIn
   protected:
     static constexpr std::uint32_t kCut = 0xF00;
 
-    void TakeWay(Way way) {
+    void TakeWay(Way way, Press press) {
         switch (way) {
             case Way::SmallerSourceMemory:
                 ASSERT_TRUE(Open(kBig, 0xF00));
@@ -359,6 +397,44 @@ class DataDisplaySetTest : public DataDisplayTest, public ::testing::WithParamIn
                 window->OnTimer(kTick);
                 DoubleClick(2, 4);  // data row 1, column 3
                 break;
+            case Way::TypedBack:
+            case Way::TypedForward:
+                ASSERT_TRUE(Open(kBig, 0x200));
+                TypeInto(id::kAddress, "0x400");
+                PressButton(way == Way::TypedBack ? id::kPageBack : id::kPageForward, id::kAddress,
+                            press);
+                break;
+        }
+    }
+
+    // Tab from the focused field on until `button` has the focus.
+    void TabTo(int button) {
+        QWidget* target = window->Item(button);
+        for (int stop = 0; stop < 8 && QApplication::focusWidget() != target; ++stop) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        ASSERT_EQ(QApplication::focusWidget(), target);
+    }
+
+    void PressButton(int button, int typedField, Press press) {
+        if (press == Press::Click) {
+            Click(button);
+            return;
+        }
+        QWidget* widget = window->Item(button);
+        const std::string typed = window->ItemText(typedField);
+        if (press == Press::TabTickSpace) {
+            TabTo(button);
+        } else {
+            QTest::mousePress(widget, Qt::LeftButton);
+            ASSERT_EQ(QApplication::focusWidget(), widget);
+        }
+        window->OnTimer(kTick);
+        EXPECT_EQ(window->ItemText(typedField), typed) << "the tick kept what was typed, shown";
+        if (press == Press::TabTickSpace) {
+            QTest::keyClick(widget, Qt::Key_Space);
+        } else {
+            QTest::mouseRelease(widget, Qt::LeftButton);
         }
     }
 
@@ -379,7 +455,7 @@ class DataDisplaySetTest : public DataDisplayTest, public ::testing::WithParamIn
 TEST_P(DataDisplaySetTest, OnlyTheByteShownSelectedIsWrittenWithTheValueShown) {
     const SetCase& c = GetParam();
     Activate();
-    TakeWay(c.in.way);
+    TakeWay(c.in.way, c.in.press);
     ExpectShownSelection(c.in);
     if (c.typed) TypeInto(id::kValue, "0x1A5");
     if (c.tick) window->OnTimer(kTick);
@@ -395,7 +471,7 @@ TEST_P(DataDisplaySetTest, OnlyTheByteShownSelectedIsWrittenWithTheValueShown) {
     }
     if (c.in.writable) expected[c.in.selected] = static_cast<char>(c.typed ? 0xA5 : own);
 
-    Click(id::kSetValue);
+    PressButton(id::kSetValue, id::kValue, c.press);
 
     EXPECT_EQ(memories.Bytes(c.in.record), expected);
     if (c.in.writable) {
@@ -419,12 +495,19 @@ std::vector<SetCase> SetCases() {
         {"MinusThenForward", Way::MinusThenForward, F::kBig, 0xE70, 0xE70, true},
         {"BackFromFarPastTheEnd", Way::BackFromFarPastTheEnd, F::kBig, 0xE70, 0xE70, true},
         {"DoubleClick", Way::DoubleClick, F::kBig, 0x10, 0x23, true},
+        {"TypedBackByTab", Way::TypedBack, F::kBig, 0x300, 0x300, true, Press::TabTickSpace},
+        {"TypedBackByMouse", Way::TypedBack, F::kBig, 0x300, 0x300, true, Press::MouseDownTickUp},
+        {"TypedForwardByTab", Way::TypedForward, F::kBig, 0x500, 0x500, true, Press::TabTickSpace},
+        {"TypedForwardByMouse", Way::TypedForward, F::kBig, 0x500, 0x500, true,
+         Press::MouseDownTickUp},
     };
     std::vector<SetCase> cases;
     for (const WayIn& in : ways) {
         for (const bool typed : {false, true}) {
-            for (const bool tick : {false, true}) cases.push_back({in, typed, tick});
+            for (const bool tick : {false, true}) cases.push_back({in, typed, tick, Press::Click});
         }
+        cases.push_back({in, true, false, Press::TabTickSpace});
+        cases.push_back({in, true, false, Press::MouseDownTickUp});
     }
     return cases;
 }
@@ -432,8 +515,17 @@ std::vector<SetCase> SetCases() {
 INSTANTIATE_TEST_SUITE_P(WaysIn, DataDisplaySetTest, ::testing::ValuesIn(SetCases()),
                          [](const auto& test) {
                              const SetCase& c = test.param;
-                             return std::string(c.in.name) + (c.typed ? "Typed" : "Untyped") +
-                                    (c.tick ? "AfterATick" : "AtOnce");
+                             std::string name =
+                                 std::string(c.in.name) + (c.typed ? "Typed" : "Untyped");
+                             switch (c.press) {
+                                 case Press::Click:
+                                     return name + (c.tick ? "AfterATick" : "AtOnce");
+                                 case Press::TabTickSpace:
+                                     return name + "TabTickSpace";
+                                 case Press::MouseDownTickUp:
+                                     return name + "MouseDownTickUp";
+                             }
+                             return name;
                          });
 
 struct PickCase {
