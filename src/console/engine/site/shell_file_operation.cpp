@@ -49,6 +49,14 @@ std::string DescribeFileError(int error) {
             return "読み取り専用のファイルシステムです。";
         case ENAMETOOLONG:
             return "名前が長すぎます。";
+        case EFBIG:
+            return "ファイルサイズの上限を超えます。";
+        case ELOOP:
+            return "シンボリックリンクです。";
+        case EISDIR:
+            return "フォルダです。";
+        case ENXIO:
+            return "通常のファイルではありません（FIFO、デバイスなど）。";
         default:
             return "システムエラー " + std::to_string(error) + "（" + std::strerror(error) + "）";
     }
