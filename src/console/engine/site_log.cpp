@@ -61,7 +61,7 @@ std::string FormatLine(int lineNumber, const char* label, const std::string& mes
     return line;
 }
 
-// Why lines could not be appended, as the debug log tells it (CP932); empty when they were.
+// Why lines could not be appended, as the debug log tells it (CP932).
 std::string WriteFailureText(const SiteLogState& state, bool rollingOver, int error) {
     const std::string head = "サイトログ(" + state.logPath + ")";
     const std::string reason = site::DescribeFileError(error);

@@ -218,18 +218,27 @@ bool FileHolds(const fs::path& path, const std::string& bytes) {
            testing_support::ReadFileBytes(path).find(bytes) != std::string::npos;
 }
 
-// SIGTERM ends the program within 3 s with exit code 0, its memories removed as at a normal end.
+// How long the end after SIGTERM may take: 3 s. Closing the memories looks for their holders among
+// all processes, which an address-sanitized build does several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kEndMilliseconds = 12000;
+#else
+constexpr int kEndMilliseconds = 3000;
+#endif
+
+// SIGTERM ends the program within the time with exit code 0, its memories removed as at a normal
+// end.
 void ExpectEndWithinThreeSeconds(QProcess& program, const FixtureInstallation& fixture) {
     QElapsedTimer clock;
     clock.start();
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    const bool ended = program.waitForFinished(3000);
+    const bool ended = program.waitForFinished(kEndMilliseconds);
     if (!ended) {
         program.kill();
         program.waitForFinished(30000);
     }
-    ASSERT_TRUE(ended) << "still running 3 s after SIGTERM";
-    EXPECT_LT(clock.elapsed(), 3000);
+    ASSERT_TRUE(ended) << "still running " << kEndMilliseconds << " ms after SIGTERM";
+    EXPECT_LT(clock.elapsed(), kEndMilliseconds);
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
     for (const std::string& name : fixture.MemoryNames()) {

@@ -103,10 +103,10 @@ bool clsSHFileOperation::Run(int function, std::vector<std::string> source,
         Fail(FileOperationFailure::NotStarted);
         return false;
     }
-    running = this;
+    const clsSHFileOperation* outer = std::exchange(running, this);
     if (wait) wait([this] { return worker_.Done(); });
     worker_.Wait();  // at once after a proper wait; a waiter that gave up early still blocks here
-    running = nullptr;
+    running = outer;
     return Result == 0;
 }
 
