@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/file_size_limit.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
 #include "platform/named_mutex.h"
@@ -213,6 +214,9 @@ int MillisecondsToNextSecond() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A memory past a file-size limit then fails to be sized (EFBIG) and is reported, instead of
+    // the signal ending the target.
+    platform::IgnoreFileSizeSignal();
     if (argc != 2 || std::strcmp(argv[1], "--help") == 0) {
         std::fputs(kUsage, argc == 2 ? stdout : stderr);
         return argc == 2 ? 0 : 2;

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +16,7 @@
 
 #include "description_parser.h"
 #include "platform/cp932.h"
+#include "platform/file_size_limit.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
 #include "platform/replacing_file.h"
@@ -420,7 +420,7 @@ constexpr Command kCommands[] = {
 int main(int argc, char** argv) {
     // A write past a file-size limit then fails (EFBIG) like any other, and the old file stays,
     // instead of the signal ending the tool halfway.
-    std::signal(SIGXFSZ, SIG_IGN);
+    platform::IgnoreFileSizeSignal();
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(platform::cp932::ToUtf8(kUsage).c_str(), stdout);
         return 0;
