@@ -123,17 +123,34 @@ bool HeldBesides(FileObjectId object, int fd) {
     return IsHeld(object, HolderScope::AllProcesses, fd);
 }
 
-// Removes the object at objectPath when it is still that object. Another process may open the
-// name between the look at the holders and the removal; it then holds an object that later
-// openers no longer find. The window lasts one look through /proc, and targets open their
-// memories when they start, seldom in the instant a console ends.
+// An object under a memory's name as fstat tells it: which one it is, and whether the user this
+// process runs as owns it.
+struct NamedObject {
+    FileObjectId id;
+    bool ownedHere = false;
+};
+
+std::optional<NamedObject> InspectObject(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        return std::nullopt;
+    }
+    return NamedObject{FileObjectId{status.st_dev, status.st_ino}, status.st_uid == ::geteuid()};
+}
+
+// Removes the object at objectPath when it is still that object and this user owns it: another
+// user's object is theirs, also for an administrator, whom the sticky bit of /dev/shm does not
+// stop. Another process may open the name between the look at the holders and the removal; it
+// then holds an object that later openers no longer find. The window lasts one look through
+// /proc, and targets open their memories when they start, seldom in the instant a console ends.
 void RemoveIfStill(const std::string& objectPath, FileObjectId object,
                    const std::optional<std::set<FileObjectId>>& held) {
     const int fd = OpenNamedObject(objectPath, O_RDONLY);
     if (fd < 0) {
         return;  // removed already, or the name holds something else now: never removed here
     }
-    if (FileObjectOf(fd) == object &&
+    const std::optional<NamedObject> named = InspectObject(fd);
+    if (named && named->id == object && named->ownedHere &&
         (held ? held->count(object) == 0 : !IsHeld(object, HolderScope::AllProcesses, fd))) {
         ::shm_unlink(objectPath.c_str());
     }
@@ -157,16 +174,18 @@ int OpenOrCreate(const std::string& objectPath, bool& created, FileObjectId& obj
     for (;;) {
         int fd = OpenNamedObject(objectPath, O_RDWR);
         if (fd >= 0) {
-            const std::optional<FileObjectId> found = FileObjectOf(fd);
+            const std::optional<NamedObject> found = InspectObject(fd);
             if (!found) {
                 ::close(fd);
                 return -1;
             }
-            object = *found;
-            // Nobody holding it means a run that ended left it behind: its size and bytes belong
-            // to nobody. An object this process may not remove (another user's) is used as it is.
-            // As in RemoveIfStill, a process opening the name right now may be cut off.
-            if (HeldBesides(object, fd) || ::shm_unlink(objectPath.c_str()) != 0) {
+            object = found->id;
+            // Another user's object is theirs whether anyone holds it or not: used as it is,
+            // never removed or zeroed. One of this user's that nobody holds was left behind by
+            // a run that ended: its size and bytes belong to nobody. As in RemoveIfStill, a
+            // process opening the name right now may be cut off.
+            if (!found->ownedHere || HeldBesides(object, fd) ||
+                ::shm_unlink(objectPath.c_str()) != 0) {
                 return fd;
             }
             ::close(fd);
@@ -202,13 +221,15 @@ SharedMemoryResult ResultOfOpenError(int error) {
                                          : SharedMemoryResult::Failed;
 }
 
-// Gives up a descriptor of an object this process failed to map; an object it created is removed
-// again unless another process took it up meanwhile.
+// Gives up a descriptor of an object this process failed to size or map; an object it created is
+// removed again unless another process took it up meanwhile. errno stays that of the failure.
 void Abandon(int fd, bool created, const std::string& objectPath, FileObjectId object) {
+    const int failure = errno;
     ::close(fd);
     if (created) {
         RemoveIfUnheld(objectPath, object);
     }
+    errno = failure;
 }
 
 }  // namespace
@@ -246,14 +267,15 @@ SharedMemoryResult SharedMemory::Open(const std::string& name, std::size_t size,
         // A new object is zero-filled by the kernel when it is sized. Its pages are reserved
         // now: on a full file system that is a failure to create, where an unreserved object
         // would end the process at its first touch of a page that cannot be had.
+        // A size past the file-size limit fails with EFBIG (the console ignores SIGXFSZ).
         if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
             Abandon(fd, created, objectPath, object);
             return SharedMemoryResult::Failed;
         }
         const int reserveError = ::posix_fallocate(fd, 0, static_cast<off_t>(size));
         if (reserveError != 0) {
-            Abandon(fd, created, objectPath, object);
             errno = reserveError;
+            Abandon(fd, created, objectPath, object);
             return SharedMemoryResult::Failed;
         }
     } else {

@@ -11,6 +11,8 @@
 // live process holds as the leftover of an ended run, removes it and creates
 // it afresh. Holders are found through /proc (see object_holders.h), so a
 // process of another user that this one cannot inspect does not count.
+// Only objects of the user this process runs as are removed: another user's
+// object is theirs, held or not, also when this process is an administrator.
 //
 // A name and its object come apart here: a target may remove a memory and
 // create it anew under the same name. A view follows its name (see Follow):
@@ -59,19 +61,22 @@ class SharedMemory {
     SharedMemory& operator=(const SharedMemory&) = delete;
 
     // Opens the memory called name (CP932) and maps size bytes of it, at preferredAddress when
-    // that is not 0. An object some live process holds is opened as it is (TooSmall when it is
-    // smaller than size); a missing object, or one that no live process holds, is created afresh
-    // with exactly size zero bytes, its pages reserved (Failed, with errno ENOSPC, on a full file
-    // system). Pages of a created memory are locked as they are touched when the system allows.
+    // that is not 0. An object some live process holds, or one of another user, is opened as it
+    // is, bytes and all (TooSmall when it is smaller than size; Failed, with errno EACCES, when
+    // this process may not open it); a missing object, or one of this user that no live process
+    // holds, is created afresh with exactly size zero bytes, its pages reserved (Failed, with
+    // errno ENOSPC, on a full file system, EFBIG past the file-size limit while SIGXFSZ is
+    // ignored). Pages of a created memory are locked as they are touched when the system allows.
     // The view is guarded (see memory_guard.h): a target that shrinks the object never ends this
-    // process. A memory created here whose mapping fails is removed again. Anything under the
-    // name that is no shared memory (a FIFO, socket, folder or link) gives NotSharedMemory at
-    // once and is left where it is.
+    // process. A memory created here that cannot be sized or mapped is removed again. Anything
+    // under the name that is no shared memory (a FIFO, socket, folder or link) gives
+    // NotSharedMemory at once and is left where it is.
     SharedMemoryResult Open(const std::string& name, std::size_t size,
                             std::uintptr_t preferredAddress = 0);
     // Unmaps the view and removes the object when no live process (this one through another
-    // view or descriptor included) holds it any more. The object is the one the view holds (the
-    // one it followed last), never another that took the name since. Does nothing when closed.
+    // view or descriptor included) holds it any more and this user owns it. The object is the
+    // one the view holds (the one it followed last), never another that took the name since.
+    // Does nothing when closed.
     void Close();
 
     // True while a view is mapped.

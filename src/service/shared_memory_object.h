@@ -24,15 +24,17 @@ class CSharedMem_Class {
     CSharedMem_Class(const CSharedMem_Class&) = delete;
     CSharedMem_Class& operator=(const CSharedMem_Class&) = delete;
 
-    // Maps the memory (opening it, or creating it zeroed when it is missing or a leftover that
-    // no live process holds) and opens its mutex. `nameMode` is accepted for the definition
+    // Maps the memory (opening it, or creating it zeroed when it is missing or a leftover of
+    // this user that no live process holds; another user's object is used as it is) and opens
+    // its mutex. `nameMode` is accepted for the definition
     // file's sake; both modes give the same system names here.
     // Returns the view base, or null (leaving nothing open) when the object is open already,
     // the size is 0, the memory cannot be opened or created, an existing memory is smaller
     // than the size, the preferred address is taken, or the mutex cannot be opened.
     virtual void* Open(int nameMode, std::uint32_t preferredAddress, int writable);
     // Unmaps the view and closes the mutex; 0, or -1 when not open. The memory stays while
-    // another process (or another view in this one) holds it, and is removed otherwise.
+    // another process (or another view in this one) holds it or another user owns it, and is
+    // removed otherwise.
     virtual int Close();
 
     virtual int IsCreator() { return Creator; }

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "support/memory_recreator.h"
 #include "support/unique_name.h"
 #include "support/within_time.h"
+#include "support/write_limit.h"
 
 namespace {
 
@@ -377,6 +379,146 @@ TEST_F(SharedMemoryTest, CreatingAMemoryOnAFullFileSystemFails) {
         GTEST_SKIP() << "no mount namespace with a small file system at /dev/shm here";
     }
     EXPECT_EQ(WEXITSTATUS(status), kPassed);
+}
+
+// Whatever this process may do under a file-size limit, a memory it creates that cannot be sized
+// is removed again and the failure is the limit's (the console ignores SIGXFSZ, as WriteLimit
+// does).
+TEST_F(SharedMemoryTest, AMemoryPastTheFileSizeLimitIsRemovedAgain) {
+    for (const bool inBatch : {false, true}) {
+        SCOPED_TRACE(inBatch ? "in a batch" : "alone");
+        {
+            std::optional<platform::SharedMemoryBatch> batch;
+            if (inBatch) batch.emplace();
+            const testing_support::WriteLimit limit(16384);
+            SharedMemory memory;
+            EXPECT_EQ(memory.Open(name_, 65536), SharedMemoryResult::Failed);
+            EXPECT_EQ(errno, EFBIG);
+            EXPECT_FALSE(memory.IsOpen());
+        }
+        EXPECT_FALSE(ObjectExists()) << "a memory that was never sized is left behind";
+    }
+}
+
+// ---- Another user's object under a memory's name ---------------------------------------
+
+constexpr uid_t kOtherUser = 65534;
+
+// Owner, mode and bytes of the object under a name; nothing when there is none.
+struct ObjectState {
+    uid_t owner = 0;
+    mode_t mode = 0;
+    std::string bytes;
+    bool operator==(const ObjectState&) const = default;
+};
+
+std::optional<ObjectState> StateOf(const std::string& name) {
+    const int fd = ::shm_open(("/" + name).c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0) return std::nullopt;
+    struct stat status {};
+    std::optional<ObjectState> state;
+    if (::fstat(fd, &status) == 0) {
+        std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
+        if (::pread(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size())) {
+            state = ObjectState{status.st_uid, status.st_mode & 07777, std::move(bytes)};
+        }
+    }
+    ::close(fd);
+    return state;
+}
+
+// Hands the object under the name to another user, as if that user had made it.
+bool GiveAway(const std::string& name) {
+    const int fd = ::shm_open(("/" + name).c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool given = ::fchown(fd, kOtherUser, kOtherUser) == 0;
+    ::close(fd);
+    return given;
+}
+
+// The sticky bit of /dev/shm keeps ordinary users from another's object, not an administrator:
+// the object another user left under the name, held by nobody, is used as it is and stays.
+TEST_F(SharedMemoryTest, AnotherUsersLeftoverIsUsedAsItIsAndStaysTheirs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only an administrator may open another user's object";
+    struct Case {
+        const char* name;
+        std::size_t wanted;
+        bool inBatch;
+        SharedMemoryResult result;
+    };
+    const Case cases[] = {
+        {"as large as wanted", 8192, false, SharedMemoryResult::Opened},
+        {"larger than wanted", 4096, false, SharedMemoryResult::Opened},
+        {"as large, in a batch", 8192, true, SharedMemoryResult::Opened},
+        {"smaller than wanted", 16384, false, SharedMemoryResult::TooSmall},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeLeftover(name_, 8192, 0x6B);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(GiveAway(name_));
+        const std::optional<ObjectState> before = StateOf(name_);
+        ASSERT_TRUE(before);
+        {
+            std::optional<platform::SharedMemoryBatch> batch;
+            if (c.inBatch) batch.emplace();
+            SharedMemory memory;
+            ASSERT_EQ(memory.Open(name_, c.wanted), c.result);
+            if (memory.IsOpen()) {
+                EXPECT_FALSE(memory.Created());
+                EXPECT_TRUE(Text(memory) == std::string(c.wanted, 0x6B)) << "not their bytes";
+            }
+            memory.Close();
+        }
+        EXPECT_TRUE(StateOf(name_) == before) << "their object was removed or changed";
+        SharedMemory::Remove(name_);
+    }
+
+    // A user who may not open it fails to attach, and leaves it as it was.
+    MakeLeftover(name_, 8192, 0x6B);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(GiveAway(name_));
+    const std::optional<ObjectState> before = StateOf(name_);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const uid_t user = kOtherUser - 1;
+        if (::setresgid(user, user, user) != 0 || ::setresuid(user, user, user) != 0) ::_exit(2);
+        SharedMemory memory;
+        const bool failed = memory.Open(name_, 8192) == SharedMemoryResult::Failed;
+        ::_exit(failed && errno == EACCES ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(StateOf(name_) == before) << "their object was removed or changed";
+}
+
+// At its end this process removes only an object of its own user: not one another user made
+// anew under the name that the view followed, nor one it made and that was given away since.
+TEST_F(SharedMemoryTest, ClosingLeavesAnObjectAnotherUserOwns) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only an administrator may close another user's object";
+    for (const bool followed : {true, false}) {
+        SCOPED_TRACE(followed ? "made anew by another user and followed" : "made here, given away");
+        MemoryRecreator target(name_);
+        SharedMemory memory;
+        ASSERT_EQ(memory.Open(name_, 4096), SharedMemoryResult::Created);
+        std::memset(memory.View(), 0x21, 4096);
+        if (followed) {
+            ASSERT_TRUE(target.Recreate({4096, 0x4D}));
+            ASSERT_TRUE(GiveAway(name_));
+            ASSERT_TRUE(memory.Follow());
+        } else {
+            ASSERT_TRUE(GiveAway(name_));
+        }
+        target.Release();
+        const std::optional<ObjectState> before = StateOf(name_);
+        ASSERT_TRUE(before);
+        EXPECT_EQ(before->owner, kOtherUser);
+        memory.Close();
+        EXPECT_TRUE(StateOf(name_) == before) << "their object was removed or changed";
+        SharedMemory::Remove(name_);
+    }
 }
 
 // ---- A target that removes the memory and makes it anew ------------------------------

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "support/memory_resizer.h"
 #include "support/temp_folder.h"
 #include "support/unique_name.h"
+#include "support/write_limit.h"
 
 namespace service {
 namespace {
@@ -155,6 +157,7 @@ TEST_F(SharedMemTableTest, AnAttachFailureNamesTheMemoryAndWhyInTheLogAndOnStand
         std::string reason;  // after "共有メモリ【計測値】(マッピング名称 <mapping>)"
     };
     int fifoReader = -1;
+    std::optional<testing_support::WriteLimit> writeLimit;
     const std::vector<Case> cases = {
         {"a target shrank it",
          [](SharedMemDefinitionRecord& record, SharedMemory& target) {
@@ -178,6 +181,9 @@ TEST_F(SharedMemTableTest, AnAttachFailureNamesTheMemoryAndWhyInTheLogAndOnStand
          },
          "の名前には共有メモリでないもの(FIFO、ソケット、フォルダ、リンクなど)があるため、"
          "開けません。(定義サイズ 8192 バイト)"},
+        {"a file-size limit below its size",
+         [&writeLimit](SharedMemDefinitionRecord&, SharedMemory&) { writeLimit.emplace(4096); },
+         "を開くことも作ることもできません。(定義サイズ 8192 バイト)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,6 +199,11 @@ TEST_F(SharedMemTableTest, AnAttachFailureNamesTheMemoryAndWhyInTheLogAndOnStand
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(table_.CreateAll(), 0);
         const std::string errors = ::testing::internal::GetCapturedStderr();
+        writeLimit.reset();
+        if (!target.IsOpen()) {
+            EXPECT_FALSE(platform::SharedMemoryObjectSize(record.MappingName))
+                << "a memory the console made for the failed attach is left behind";
+        }
         std::string reason = c.reason;
         if (const std::size_t at = reason.find("<mutex>"); at != std::string::npos) {
             reason.replace(at, 7, record.MutexName);
@@ -245,6 +256,30 @@ TEST_F(SharedMemTableTest, CloseAllKeepsOnlyTheMemoriesAnotherHolderStillHolds) 
     EXPECT_EQ(static_cast<char*>(table_.Views[0])[5], 42);
     EXPECT_EQ(table_.Objects[1]->IsCreator(), 1) << "nobody held it: made afresh";
     EXPECT_EQ(static_cast<char*>(table_.Views[1])[5], 0);
+}
+
+// A console run by an administrator attaches to the memory another user left under a memory's
+// name, bytes and all, and leaves it to them at its end: owner, mode and bytes as they were.
+TEST_F(SharedMemTableTest, AnotherUsersMemoryIsAttachedAsItIsAndStaysTheirs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only an administrator may open another user's object";
+    Load({{"他ユーザー", "o", 8192}});
+    const std::string path = "/dev/shm/" + platform::KernelObjectName(MappingName(0));
+    const std::string theirs(8192, 0x6B);
+    WriteFileBytes(path, theirs);
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+
+    ASSERT_EQ(table_.CreateAll(), 1);
+    EXPECT_EQ(table_.Objects[0]->IsCreator(), 0);
+    EXPECT_TRUE(std::string(static_cast<char*>(table_.Views[0]), 8192) == theirs)
+        << "not their bytes";
+    table_.CloseAll();
+
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 65534u);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_TRUE(ReadFileBytes(path) == theirs) << "their bytes changed";
 }
 
 TEST_F(SharedMemTableTest, FindMatchesDisplayOrDefNameInRecordOrder) {
