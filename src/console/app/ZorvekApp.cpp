@@ -46,10 +46,7 @@ void ReportInstallationNotFound(const CVQM_PROG_INIFile& ini) {
 // so an object no other process holds does not outlive the console. Ending inside the opening
 // of all memories, the removals that opening would make at its end are made at once.
 void CloseMemoriesAtExit() {
-    if (CZORVEKApp* app = CurrentAppPointer()) {
-        app->MemoryTable.CloseAll();
-        platform::SharedMemoryBatch::RemoveClosedNow();
-    }
+    if (CZORVEKApp* app = CurrentAppPointer()) app->CloseMemories();
 }
 
 }  // namespace
@@ -163,3 +160,10 @@ void CZORVEKApp::ConnectWindows() {
 }
 
 int CZORVEKApp::ExitInstance() { return 0; }
+
+// Ending inside the opening of all memories, the removals that opening would make at its end are
+// made at once.
+void CZORVEKApp::CloseMemories() {
+    MemoryTable.CloseAll();
+    platform::SharedMemoryBatch::RemoveClosedNow();
+}

@@ -27,6 +27,9 @@ class CZORVEKApp : public console::ApplicationState, public console::WindowSet {
     // True once InitInstance has made every window: before, a box of the start-up is the only
     // thing running.
     bool Started() const { return started_; }
+    // Closes every memory as a normal end does (removing those no other process holds), for
+    // ends that do not go through the main window's destruction.
+    void CloseMemories();
 
   private:
     void ConnectWindows();

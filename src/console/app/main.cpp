@@ -7,7 +7,6 @@
 // loop runs, and then ends through "終了" as a user would. Tests use it to
 // check the real program offscreen (QT_QPA_PLATFORM=offscreen).
 
-#include <QApplication>
 #include <QByteArray>
 #include <QPixmap>
 #include <QString>
@@ -16,10 +15,9 @@
 #include <cstdlib>
 
 #include "console/app/ZorvekApp.h"
-#include "console/app/termination.h"
+#include "console/app/console_run.h"
 #include "console/windows/main/MainDialog.h"
 #include "platform/file_size_limit.h"
-#include "service/launchers.h"
 
 namespace {
 
@@ -57,22 +55,5 @@ int main(int argc, char** argv) {
             stderr);
         return 1;
     }
-    // Only the program's name reaches Qt, so no argument changes its behaviour.
-    int qtArgumentCount = argc > 0 ? 1 : 0;
-    QApplication application(qtArgumentCount, argv);
-    QApplication::setApplicationName(QStringLiteral("ZORVEK"));
-
-    CZORVEKApp app;
-    const console::TerminationHandler termination(app);
-    app.InitInstance();
-    ScheduleScreenshot(app);
-    // The desktop opener and the text viewer are never waited for; a failure they report on
-    // ending is shown within half a second.
-    QTimer launchWatch;
-    QObject::connect(&launchWatch, &QTimer::timeout, [] { service::ReportEndedLaunches(); });
-    launchWatch.start(500);
-    QApplication::exec();
-    // The main window deletes itself once the loop has ended.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return app.ExitInstance();
+    return console::RunConsole(argc, argv, ScheduleScreenshot);
 }

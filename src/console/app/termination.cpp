@@ -1,10 +1,14 @@
 #include "console/app/termination.h"
 
 #include <QCoreApplication>
+#include <cstdio>
+#include <cstdlib>
 
 #include "console/app/ZorvekApp.h"
+#include "console/engine/site/shell_file_operation.h"
 #include "console/windows/main/MainDialog.h"
 #include "console/windows/system/SystemDialog.h"
+#include "service/debug_log.h"
 #include "service/user_interface.h"
 
 namespace console {
@@ -32,9 +36,8 @@ void TerminationHandler::EndConsole() {
         service::Ui().EndProcess(0);
         return;
     }
-    // A copy or delete of the system-management window ends first.
-    if (app_.SystemDialog != nullptr &&
-        app_.SystemDialog->DeferWhileBusy([this] { EndConsole(); })) {
+    if (app_.SystemDialog != nullptr && app_.SystemDialog->Busy()) {
+        EndAbandoningFileOperation();
         return;
     }
     if (app_.MainDialog != nullptr && !app_.MainDialog->IsDestroyed()) {
@@ -43,6 +46,18 @@ void TerminationHandler::EndConsole() {
     } else {
         QCoreApplication::quit();
     }
+}
+
+// A copy or delete of the system-management window runs on its worker thread, and a read there may
+// never return (a file of a hung network mount). It is abandoned: the memories are closed as at a
+// normal end and the process ends at once, neither waiting for the worker nor unwinding the
+// handler that waits for it (the objects it unwinds are the worker's).
+void TerminationHandler::EndAbandoningFileOperation() {
+    const std::string abandoned = site::clsSHFileOperation::DescribeAbandoned();
+    if (!abandoned.empty()) service::WriteDebugLog(service::kOskerdChannel, abandoned.c_str());
+    app_.CloseMemories();
+    std::fflush(nullptr);
+    std::_Exit(0);
 }
 
 }  // namespace console

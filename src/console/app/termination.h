@@ -2,7 +2,7 @@
 // Ending the console when the session asks it to (SIGTERM, SIGINT, SIGHUP), as
 // a log-off ends a program: the main window goes without storing or saving its
 // settings, and its shared memories are closed (removed where no other process
-// holds them).
+// holds them). A site copy or delete in progress is abandoned, not waited for.
 
 #include <QObject>
 #include <QSocketNotifier>
@@ -23,6 +23,7 @@ class TerminationHandler : public QObject {
   private:
     void OnSignal();
     void EndConsole();
+    [[noreturn]] void EndAbandoningFileOperation();
 
     CZORVEKApp& app_;
     platform::TerminationSignals signals_;

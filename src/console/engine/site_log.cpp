@@ -1,16 +1,19 @@
 #include "console/engine/site_log.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <string_view>
 
+#include "console/engine/site/shell_file_operation.h"
 #include "platform/clock.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
-#include "platform/named_mutex.h"
+#include "platform/lock_file.h"
 #include "platform/numbers.h"
 #include "platform/replacing_file.h"
 #include "platform/text_file.h"
+#include "service/debug_log.h"
 #include "service/file_write_messages.h"
 #include "service/ini_model.h"
 #include "service/user_interface.h"
@@ -20,11 +23,16 @@ namespace {
 
 // Process-wide writer state; only the UI thread writes the log.
 struct SiteLogState {
+    bool started = false;  // InitLog has run
     std::string logPath;
     std::string backupPath;
-    platform::NamedMutex mutex;
+    std::string lockPath;
     std::string message;
     bool linkReported = false;  // the user has been told that the log is a symbolic link
+    // What the debug log was last told about the lock and about writing, so that a trouble that
+    // lasts is told once; cleared when the lock is had or a line written again.
+    std::string lockReport;
+    std::string writeReport;
     int batchDepth = 0;
     std::string batchedLines;
 };
@@ -53,6 +61,17 @@ std::string FormatLine(int lineNumber, const char* label, const std::string& mes
     return line;
 }
 
+// Why lines could not be appended, as the debug log tells it (CP932).
+std::string WriteFailureText(const SiteLogState& state, bool rollingOver, int error) {
+    const std::string head = "サイトログ(" + state.logPath + ")";
+    const std::string reason = site::DescribeFileError(error);
+    if (rollingOver) {
+        return head + "をバックアップ(" + state.backupPath +
+               ")に切り替えられないため、書き込めませんでした。" + reason;
+    }
+    return head + "に書き込めませんでした。" + reason;
+}
+
 // Moves the full log to the backup name; false when the old backup cannot be
 // removed or the log cannot be renamed.
 bool RollOver(const std::string& logPath, const std::string& backupPath) {
@@ -60,71 +79,114 @@ bool RollOver(const std::string& logPath, const std::string& backupPath) {
     return platform::files::Rename(logPath, backupPath);
 }
 
-// Appends whole lines, rolling the log over first when it has reached its limit.
-// Lines that cannot be written are lost; false then.
-bool AppendLines(const std::string& lines) {
-    const SiteLogState& state = State();
+// Appends whole lines, rolling the log over first when it has reached its limit. Returns why
+// they could not be written (then they are lost), or an empty text.
+std::string AppendLines(const SiteLogState& state, const std::string& lines) {
     platform::TextFileWriter file;
-    if (!file.Open(state.logPath, platform::TextFileWriter::Mode::Append)) return false;
+    if (!file.Open(state.logPath, platform::TextFileWriter::Mode::Append)) {
+        return WriteFailureText(state, false, errno);
+    }
     if (file.Size() >= static_cast<std::uint64_t>(kSiteLogRollOverSize)) {
         file.Close();
-        if (!RollOver(state.logPath, state.backupPath)) return false;
-        if (!file.Open(state.logPath, platform::TextFileWriter::Mode::Append)) return false;
+        if (!RollOver(state.logPath, state.backupPath)) {
+            return WriteFailureText(state, true, errno);
+        }
+        if (!file.Open(state.logPath, platform::TextFileWriter::Mode::Append)) {
+            return WriteFailureText(state, false, errno);
+        }
     }
-    return file.Write(lines) && file.Close();
+    errno = 0;
+    if (file.Write(lines) && file.Close()) return {};
+    return WriteFailureText(state, false, errno != 0 ? errno : EIO);
+}
+
+// Tells the debug log about a trouble once, until it is cleared.
+void TellOnce(std::string& lastTold, const std::string& text) {
+    if (text.empty() || text == lastTold) return;
+    lastTold = text;
+    service::WriteDebugLog(service::kOskerdChannel, text.c_str());
+}
+
+// Why the lines go without the lock (CP932).
+std::string LockNotHadText(const SiteLogState& state, platform::LockFile::Outcome outcome,
+                           int error) {
+    const std::string lock = "サイトログのロック(" + state.lockPath + ")";
+    const std::string after = "ロックなしでサイトログ(" + state.logPath + ")に書き込みます。";
+    if (outcome == platform::LockFile::Outcome::Busy) {
+        return lock + "が他のプロセスに保持されているため、" +
+               std::to_string(kSiteLogLockWaitMilliseconds) +
+               " ミリ秒待っても取得できませんでした。" + after;
+    }
+    return lock + "を開けません。" + site::DescribeFileError(error) + after;
 }
 
 // A log that is a symbolic link is never written through (a link planted in the site would lead
 // the lines anywhere); the user is told once, not at every line that is lost.
 void ReportRefusedLink(SiteLogState& state) {
-    if (state.linkReported || !platform::files::IsSymbolicLink(state.logPath)) return;
+    if (state.linkReported) return;
     state.linkReported = true;
     service::Ui().ShowMessage(service::LinkRefusedText(state.logPath),
                               service::MessageIcon::Exclamation);
 }
 
-// Holds the log mutex for one write; the lock goes on every road out.
-class MutexLock {
-  public:
-    explicit MutexLock(platform::NamedMutex& mutex) : mutex_(mutex), held_(mutex.Wait()) {}
-    ~MutexLock() {
-        if (held_) mutex_.Release();
-    }
-    MutexLock(const MutexLock&) = delete;
-    MutexLock& operator=(const MutexLock&) = delete;
-    bool Held() const { return held_; }
-
-  private:
-    platform::NamedMutex& mutex_;
-    bool held_;
-};
-
-// Appends whole lines under the mutex.
-void WriteLines(SiteLogState& state, const std::string& lines) {
-    bool written = false;
+// Appends whole lines under the log's lock; true only when they were appended. The lock is
+// waited for a short while only: then the lines go without it, and the debug log says so.
+bool WriteLines(SiteLogState& state, const std::string& lines) {
+    std::string failure;
+    std::string lockTrouble;
     {
-        MutexLock lock(state.mutex);
-        if (!lock.Held()) return;
-        written = AppendLines(lines);
+        platform::LockFile lock;
+        const platform::LockFile::Outcome outcome =
+            lock.Take(state.lockPath, kSiteLogLockWaitMilliseconds);
+        if (outcome != platform::LockFile::Outcome::Held) {
+            lockTrouble = LockNotHadText(state, outcome, errno);
+        }
+        failure = AppendLines(state, lines);
     }
-    // Told outside the lock: the box waits for the user, other consoles' lines need not.
-    if (!written) ReportRefusedLink(state);
+    // Told outside the lock: the debug log and a box need not keep other consoles waiting.
+    if (failure.empty()) {
+        state.writeReport.clear();
+        if (lockTrouble.empty()) {
+            state.lockReport.clear();
+        } else {
+            TellOnce(state.lockReport, lockTrouble);
+        }
+        return true;
+    }
+    if (platform::files::IsSymbolicLink(state.logPath)) {
+        ReportRefusedLink(state);
+    } else if (!state.logPath.empty()) {  // a start without a site has no log to speak of
+        TellOnce(state.writeReport, failure);
+    }
+    return false;
+}
+
+// The lock file of the log at logPath: beside it, in the log's own folder.
+std::string LockPathBeside(const std::string& logPath, const std::string& lockName) {
+    if (logPath.empty() || lockName.empty()) return {};
+    const std::size_t slash = logPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : logPath.substr(0, slash);
+    return folder + "/" + lockName + ".lock";
 }
 
 }  // namespace
 
 bool InitLog(const CVQM_PROG_INIFile& iniFile, const std::string& mutexName) {
     SiteLogState& state = State();
-    state.mutex.Close();
+    ResetLog();
     state.logPath = iniFile.SiteLogFile;
     state.backupPath = iniFile.SiteLogBackupFile;
-    state.linkReported = false;
-    return state.mutex.Open(mutexName);
+    state.lockPath = LockPathBeside(state.logPath, mutexName);
+    state.started = true;
+    platform::LockFile lock;
+    return lock.Take(state.lockPath, 0) != platform::LockFile::Outcome::Unusable;
 }
+
+std::string SiteLogLockPath() { return State().lockPath; }
 
 void WriteLog(int lineNumber, const char* label, const char* format, ...) {
     SiteLogState& state = State();
-    if (!state.mutex.IsOpen()) return;
+    if (!state.started) return;
     if (format != nullptr) {
         va_list arguments;
         va_start(arguments, format);
@@ -140,15 +202,18 @@ void WriteLog(int lineNumber, const char* label, const char* format, ...) {
     WriteLines(state, line);
 }
 
-bool LogIsOpen() { return State().mutex.IsOpen(); }
+bool LogIsOpen() { return State().started; }
 
 void ResetLog() {
     SiteLogState& state = State();
-    state.mutex.Close();
+    state.started = false;
     state.logPath.clear();
     state.backupPath.clear();
+    state.lockPath.clear();
     state.message.clear();
     state.linkReported = false;
+    state.lockReport.clear();
+    state.writeReport.clear();
     state.batchedLines.clear();
 }
 
@@ -159,7 +224,7 @@ LogBatch::~LogBatch() {
     if (--state.batchDepth > 0 || state.batchedLines.empty()) return;
     std::string lines;
     lines.swap(state.batchedLines);
-    if (state.mutex.IsOpen()) WriteLines(state, lines);
+    if (state.started) WriteLines(state, lines);
 }
 
 }  // namespace console

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -16,14 +17,17 @@
 #include <QStringList>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <vector>
 
 #include "console/fixture_installation.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
+#include "platform/lock_file.h"
 #include "support/file_bytes.h"
 #include "support/memory_holder.h"
+#include "support/stalled_mount.h"
 #include "support/temp_folder.h"
 #include "support/unique_name.h"
 #include "ui/pixels.h"
@@ -194,13 +198,52 @@ TEST(ZorvekBinary, StartedOutsideItsBinFolderSaysSoOnStandardError) {
     EXPECT_EQ(ui_test::CountPixels(QImage(QString::fromStdString(picture.string())), kGreen), 0);
 }
 
-// Starts the program of `bin` offscreen, without a picture.
-void StartOffscreen(QProcess& program, const fs::path& bin) {
+// Starts the program `name` of `bin` offscreen, without a picture.
+void StartOffscreen(QProcess& program, const fs::path& bin, const char* name = "zorvek") {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(QString::fromStdString(bin.string()));
-    program.start(QString::fromStdString((bin / "zorvek").string()), {});
+    program.start(QString::fromStdString((bin / name).string()), {});
+}
+
+// True once `condition` holds, within 30 s while the program runs.
+bool BecomesTrue(QProcess& program, const std::function<bool()>& condition) {
+    for (int wait = 0; wait < 600 && !condition(); ++wait) program.waitForFinished(50);
+    return condition();
+}
+
+bool FileHolds(const fs::path& path, const std::string& bytes) {
+    return fs::exists(path) &&
+           testing_support::ReadFileBytes(path).find(bytes) != std::string::npos;
+}
+
+// How long the end after SIGTERM may take: 3 s. Closing the memories looks for their holders among
+// all processes, which an address-sanitized build does several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kEndMilliseconds = 12000;
+#else
+constexpr int kEndMilliseconds = 3000;
+#endif
+
+// SIGTERM ends the program within the time with exit code 0, its memories removed as at a normal
+// end.
+void ExpectEndWithinThreeSeconds(QProcess& program, const FixtureInstallation& fixture) {
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    const bool ended = program.waitForFinished(kEndMilliseconds);
+    if (!ended) {
+        program.kill();
+        program.waitForFinished(30000);
+    }
+    ASSERT_TRUE(ended) << "still running " << kEndMilliseconds << " ms after SIGTERM";
+    EXPECT_LT(clock.elapsed(), kEndMilliseconds);
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    for (const std::string& name : fixture.MemoryNames()) {
+        EXPECT_FALSE(fs::exists(fs::path("/dev/shm") / name)) << name;
+    }
 }
 
 // A session's request to end the program closes the console like a log-off:
@@ -375,6 +418,68 @@ TEST(ZorvekBinarySignals, AFifoUnderAMemorysNameNeverStopsTheConsole) {
         if (reader >= 0) ::close(reader);
         fs::remove(fifo);
     }
+}
+
+// Whoever holds the site log's lock does not stop the console: the monitor's timer runs on and
+// logs each new text of a cell (without the lock, the debug log says so), and SIGTERM ends it.
+TEST(ZorvekBinarySignals, AHeldSiteLogLockStopsNeitherTheConsoleNorItsEnd) {
+    FixtureInstallation fixture("DEMO");
+    WriteDemoSite(fixture);
+    // The page shown at start holds a text cell at offset 16 of the first memory.
+    FixtureInstallation::WriteFile(fixture.SiteFolder() / "set" / "status_a.csv",
+                                   "16,C8,Text,,\r\n");
+    const fs::path siteLog = fixture.SiteFolder() / "log" / "zorvek_log.txt";
+    fs::create_directories(siteLog.parent_path());
+    InstallProgram(fixture);
+    if (HasFatalFailure()) return;
+    platform::LockFile held;
+    ASSERT_EQ(held.Take((siteLog.parent_path() / "zorvek_log_mt.lock").string(), 0),
+              platform::LockFile::Outcome::Held);
+
+    QProcess program;
+    StartOffscreen(program, fixture.BinFolder());
+    ASSERT_TRUE(program.waitForStarted(30000));
+    const fs::path memory = fs::path("/dev/shm") / fixture.MemoryNames().front();
+    ASSERT_TRUE(BecomesTrue(program, [&] { return fs::exists(memory); }));
+    for (const std::string text : {"ONE", "TWO"}) {
+        SCOPED_TRACE(text);
+        const int target = ::open(memory.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(target, 0);
+        const std::string cell = text + std::string(8 - text.size(), '\0');
+        ASSERT_EQ(::pwrite(target, cell.data(), cell.size(), 16), 8);
+        ::close(target);
+        EXPECT_TRUE(BecomesTrue(program, [&] {
+            return FileHolds(siteLog, std::string("ガイドメッセージ表示 :[-001] ") + text + "\r\n");
+        })) << "the monitor logged no new text";
+    }
+    EXPECT_TRUE(
+        FileHolds(fixture.Root() / "log" / "Oskerd_Log.log", "が他のプロセスに保持されているため"));
+    ExpectEndWithinThreeSeconds(program, fixture);
+}
+
+// A site copy that reads a file of a hung mount never ends by itself: a request to end abandons
+// it. What was copied so far stays, and the debug log says which copy was cut short.
+TEST(ZorvekBinarySignals, ATerminationSignalAbandonsASiteCopyStalledOnARead) {
+    testing_support::TempFolder mounts;
+    const testing_support::StalledMount hung(mounts.Path() / "hung");
+    if (!hung.Mounted()) GTEST_SKIP() << "no FUSE mount here (it needs root and /dev/fuse)";
+    FixtureInstallation fixture("DEMO");
+    WriteDemoSite(fixture);
+    fs::create_symlink(hung.File(), fixture.SiteFolder() / "set" / "hung.csv");
+    InstallProgram(fixture);
+    if (HasFatalFailure()) return;
+    fs::copy_file(ZORVEK_COPYING_CONSOLE, fixture.BinFolder() / "copying_console");
+
+    QProcess program;
+    StartOffscreen(program, fixture.BinFolder(), "copying_console");
+    ASSERT_TRUE(program.waitForStarted(30000));
+    ASSERT_TRUE(BecomesTrue(program, [&] { return hung.ReadAsked(); }))
+        << "the copy did not reach the file " << program.readAllStandardError().toStdString();
+    ASSERT_EQ(program.state(), QProcess::Running);
+
+    ExpectEndWithinThreeSeconds(program, fixture);
+    EXPECT_TRUE(fs::exists(fixture.Root() / "site" / "COPY" / "map"));
+    EXPECT_TRUE(FileHolds(fixture.Root() / "log" / "Oskerd_Log.log", "実行中のコピー("));
 }
 
 // The documented way to a new installation: scripts/new-installation from the build, then the

@@ -19,6 +19,16 @@ std::string LastName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The operation whose worker runs now; only the thread that runs operations sets and reads it.
+const clsSHFileOperation* running = nullptr;
+
+// The paths of a list, joined for a message.
+std::string JoinPaths(const std::vector<std::string>& paths) {
+    std::string joined;
+    for (const std::string& path : paths) joined += (joined.empty() ? "" : "、") + path;
+    return joined;
+}
+
 // 0 when folder exists or was made (with any missing folder above it), else the cause.
 int EnsureFolder(const std::string& folder) {
     if (files::IsFolder(folder)) return 0;
@@ -49,6 +59,14 @@ std::string DescribeFileError(int error) {
             return "読み取り専用のファイルシステムです。";
         case ENAMETOOLONG:
             return "名前が長すぎます。";
+        case EFBIG:
+            return "ファイルサイズの上限を超えます。";
+        case ELOOP:
+            return "シンボリックリンクです。";
+        case EISDIR:
+            return "フォルダです。";
+        case ENXIO:
+            return "通常のファイルではありません（FIFO、デバイスなど）。";
         default:
             return "システムエラー " + std::to_string(error) + "（" + std::strerror(error) + "）";
     }
@@ -85,9 +103,23 @@ bool clsSHFileOperation::Run(int function, std::vector<std::string> source,
         Fail(FileOperationFailure::NotStarted);
         return false;
     }
+    const clsSHFileOperation* outer = std::exchange(running, this);
     if (wait) wait([this] { return worker_.Done(); });
     worker_.Wait();  // at once after a proper wait; a waiter that gave up early still blocks here
+    running = outer;
     return Result == 0;
+}
+
+std::string clsSHFileOperation::DescribeAbandoned() {
+    if (running == nullptr) return {};
+    const OperationRecord& operation = running->Operation;
+    if (operation.Function == kFoCopy) {
+        return "終了要求を受けたため、実行中のコピー(" + JoinPaths(operation.Source) + " から " +
+               JoinPaths(operation.Destination) +
+               " へ)を中断しました。コピー先には途中までコピーされたファイルとフォルダが残ります。";
+    }
+    return "終了要求を受けたため、実行中の削除(" + JoinPaths(operation.Source) +
+           ")を中断しました。ごみ箱へ移動されていないものは元の場所に残ります。";
 }
 
 bool clsSHFileOperation::OperationThread() {

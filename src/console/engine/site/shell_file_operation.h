@@ -69,6 +69,10 @@ class clsSHFileOperation {
     // DescribeFailure of the finished operation.
     std::string FailureReason() const { return DescribeFailure(failure_, error_); }
 
+    // What the operation running now would leave if the process ended before it (CP932): the
+    // line the debug log keeps when an end abandons it; empty when none runs.
+    static std::string DescribeAbandoned();
+
     OperationRecord Operation;
     // -1 after construction, 0 while running and after success, 1 after a failure.
     int Result = -1;
