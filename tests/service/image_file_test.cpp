@@ -24,6 +24,7 @@
 #include "platform/shared_memory.h"
 #include "service/debug_log.h"
 #include "service/fake_user_interface.h"
+#include "support/child_process.h"
 #include "support/file_bytes.h"
 #include "support/memory_resizer.h"
 #include "support/temp_folder.h"
@@ -843,6 +844,44 @@ TEST_F(ImageFileTest, AFailedPositionedWriteLeavesTheOldBlock) {
         EXPECT_EQ(Shown().size(), c.result == ImageWriteResult::FileError ? 1u : 0u) << c.name;
         EXPECT_EQ(ImgEntries(), 2) << c.name;  // no temporary file is left behind
     }
+}
+
+// On a full file system the record's new file cannot be written: the block never goes in, and
+// the data file keeps its old bytes in the same file.
+TEST_F(ImageFileTest, APositionedWriteOnAFullFileSystemLeavesTheOldBlock) {
+    const std::string management = Img("full.mng");
+    const std::string data = Img("full.dat");
+    const Bytes old = Sequence(16384, 0x40);
+    const int result = testing_support::RunInChild([&] {
+        if (!testing_support::MountSmallFileSystem(root_ / "img", 64 * 1024))
+            return testing_support::kNoSmallFileSystem;
+        WriteBytes(data, old);
+        WriteRecord(management, NewRecord(0, 4));
+        struct stat before {};
+        if (::stat(data.c_str(), &before) != 0) return 2;
+        // Fill what is left of the file system.
+        const int filler = ::open(Img("filler").c_str(), O_WRONLY | O_CREAT, 0600);
+        const std::vector<char> chunk(4096, 'x');
+        while (::write(filler, chunk.data(), chunk.size()) > 0) {
+        }
+        ::close(filler);
+        ImageRecord record = NewRecord(0, 8192);
+        record.PositionKind = kImageBytePosition;
+        record.BytePosition = 4096;
+        ui_.answers = {true};
+        const Bytes memory = Sequence(8192, 1);
+        if (WriteImageFile(ImageWritePart::DataAndRecord, management, data, memory, record) !=
+            ImageWriteResult::FileError)
+            return 3;
+        struct stat after {};
+        if (::stat(data.c_str(), &after) != 0 || after.st_ino != before.st_ino) return 4;
+        if (ReadBytes(data) != old) return 5;
+        if (Shown().size() != 1) return 6;
+        return ImgEntries() == 3 ? 0 : 7;  // the pair and the filler: no temporary left
+    });
+    if (result == testing_support::kNoSmallFileSystem)
+        GTEST_SKIP() << "no small file system of a mount namespace of our own here";
+    EXPECT_EQ(result, 0);
 }
 
 // Two processes saving the same new image at once, again and again: every pair on disk is one
