@@ -34,6 +34,18 @@ bool IsInputOrClose(QEvent::Type type) {
     }
 }
 
+// How many WaitForWorker calls are running (one inside another when a timer of a wait starts
+// another). Only the window's thread waits, and only it asks.
+int waitsInProgress = 0;
+
+class WaitCounter {
+  public:
+    WaitCounter() { ++waitsInProgress; }
+    ~WaitCounter() { --waitsInProgress; }
+    WaitCounter(const WaitCounter&) = delete;
+    WaitCounter& operator=(const WaitCounter&) = delete;
+};
+
 // Swallows input meant for one window and its controls.
 class InputBlocker final : public QObject {
   public:
@@ -75,6 +87,7 @@ void WaitForWorker(QWidget* caller, const std::function<bool()>& isDone) {
     if (isDone()) {
         return;
     }
+    const WaitCounter counter;
     InputBlocker blocker(caller != nullptr ? caller->window() : nullptr);
     QEventLoop loop;
     QTimer poll;
@@ -86,5 +99,7 @@ void WaitForWorker(QWidget* caller, const std::function<bool()>& isDone) {
     poll.start(kPollMilliseconds);
     loop.exec();
 }
+
+bool WaitInProgress() { return waitsInProgress > 0; }
 
 }  // namespace ui

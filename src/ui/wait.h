@@ -25,4 +25,8 @@ void WaitForWorker(QWidget* caller, const std::atomic<bool>& done);
 // The same with a test of the worker's own (such as platform::FileWorker::Done).
 void WaitForWorker(QWidget* caller, const std::function<bool()>& isDone);
 
+// True while a WaitForWorker runs on the window's thread. Whoever called it is still on the stack
+// below the wait and goes on once it returns, so nothing it works on may be taken away meanwhile.
+bool WaitInProgress();
+
 }  // namespace ui

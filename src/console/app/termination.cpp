@@ -10,6 +10,7 @@
 #include "console/windows/system/SystemDialog.h"
 #include "service/debug_log.h"
 #include "service/user_interface.h"
+#include "ui/wait.h"
 
 namespace console {
 
@@ -36,9 +37,8 @@ void TerminationHandler::EndConsole() {
         service::Ui().EndProcess(0);
         return;
     }
-    if (app_.SystemDialog != nullptr && app_.SystemDialog->Busy()) {
-        EndAbandoningFileOperation();
-        return;
+    if ((app_.SystemDialog != nullptr && app_.SystemDialog->Busy()) || ui::WaitInProgress()) {
+        EndWithoutUnwinding();
     }
     if (app_.MainDialog != nullptr && !app_.MainDialog->IsDestroyed()) {
         // The way Esc goes: nothing is stored, the memories are closed on destruction.
@@ -48,11 +48,15 @@ void TerminationHandler::EndConsole() {
     }
 }
 
-// A copy or delete of the system-management window runs on its worker thread, and a read there may
-// never return (a file of a hung network mount). It is abandoned: the memories are closed as at a
-// normal end and the process ends at once, neither waiting for the worker nor unwinding the
-// handler that waits for it (the objects it unwinds are the worker's).
-void TerminationHandler::EndAbandoningFileOperation() {
+// For a signal heard inside a wait of the window's thread, where the normal end cannot be taken:
+// - a copy or delete of the system-management window runs on its worker thread, and a read there
+//   may never return (a file of a hung network mount). It is abandoned, neither waited for nor
+//   unwound under the worker (the objects the handler unwinds are the worker's);
+// - a command further down the stack goes on once its wait returns, such as a save waiting its
+//   turn in the img folder, which would then read a memory closed under it. It has written
+//   nothing yet (it waits before its first byte) and never goes on.
+// The memories are closed as at a normal end and the process ends at once.
+void TerminationHandler::EndWithoutUnwinding() {
     const std::string abandoned = site::clsSHFileOperation::DescribeAbandoned();
     if (!abandoned.empty()) service::WriteDebugLog(service::kOskerdChannel, abandoned.c_str());
     app_.CloseMemories();

@@ -2,7 +2,8 @@
 // Ending the console when the session asks it to (SIGTERM, SIGINT, SIGHUP), as
 // a log-off ends a program: the main window goes without storing or saving its
 // settings, and its shared memories are closed (removed where no other process
-// holds them). A site copy or delete in progress is abandoned, not waited for.
+// holds them). A site copy or delete in progress is abandoned, not waited for, and
+// a wait of the window's thread (a save waiting its turn) is not returned into.
 
 #include <QObject>
 #include <QSocketNotifier>
@@ -23,7 +24,7 @@ class TerminationHandler : public QObject {
   private:
     void OnSignal();
     void EndConsole();
-    [[noreturn]] void EndAbandoningFileOperation();
+    [[noreturn]] void EndWithoutUnwinding();
 
     CZORVEKApp& app_;
     platform::TerminationSignals signals_;

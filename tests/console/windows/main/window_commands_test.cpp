@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <system_error>
 
+#include "console/app/termination.h"
 #include "console/fixture_installation.h"
 #include "console/windows/data_display/DataDisplay.h"
 #include "console/windows/dialogs/FileLoadDlgTemplate.h"
@@ -133,6 +135,39 @@ TEST(MainWindowCommands, ASaveThatWaitsItsTurnKeepsTheTimersRunning) {
     std::error_code missing;
     EXPECT_EQ(std::filesystem::file_size(img / "snap.bin", missing), 1024u);
     EXPECT_TRUE(std::filesystem::exists(img / "snap.mng"));
+}
+
+// A termination signal heard while a save waits its turn (the other save ends just then) ends
+// the console at once: the memories the save would read are not closed under it, nothing is
+// written, and the memories are removed as at a normal end.
+TEST(MainWindowCommandsDeathTest, ATerminationSignalDuringASavesWaitEndsTheConsoleWithoutWriting) {
+    FixtureInstallation fixture;
+    WriteSite(fixture);
+    const std::filesystem::path img = fixture.SiteFolder() / "img";
+    EXPECT_EXIT(
+        {
+            RecordingDialogs dialogs;
+            StartedConsole console;
+            const console::TerminationHandler termination(console.app);
+            platform::files::FolderWriteLock otherSave;
+            if (!otherSave.Take((img / "other.mng").string())) std::_Exit(3);
+            dialogs.script = [&](ui::Dialog& saving) {
+                saving.SetItemText(console::file_save_id::kFileName, "snap");
+                QTimer::singleShot(0, [&] {
+                    std::raise(SIGTERM);
+                    otherSave.Release();
+                });
+                saving.SendCommand(ui::kIdOk);
+                return saving.result();
+            };
+            console.window->SendCommand(id::kImageSave);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_FALSE(std::filesystem::exists(img / "snap.bin"));
+    EXPECT_FALSE(std::filesystem::exists(img / "snap.mng"));
+    for (const std::string& name : fixture.MemoryNames()) {
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path("/dev/shm") / name)) << name;
+    }
 }
 
 TEST(MainWindowCommands, AboutBoxIsTheVersionDialog) {
