@@ -905,7 +905,9 @@ TEST_F(ImageFileTest, TwoSavesOfOneNewPairNeverMix) {
                 const std::uint32_t size = writer == 0 ? 1000 : 2000;
                 const Bytes memory(2000, writer == 0 ? 0x11 : 0x22);
                 ImageRecord record = NewRecord(0, size);
-                ui_.answers = {true};  // the other save may have made the pair already
+                // The other save may have made the pair already, and may finish it while this one
+                // waits for its turn, which asks about it again.
+                ui_.answers = {true, true};
                 const ImageWriteResult result =
                     WriteImageFile(ImageWritePart::DataAndRecord, management, data, memory, record);
                 _exit(result == ImageWriteResult::Written ? 0 : 1);
