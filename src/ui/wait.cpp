@@ -46,11 +46,13 @@ class WaitCounter {
     WaitCounter& operator=(const WaitCounter&) = delete;
 };
 
-// Swallows input meant for one window and its controls.
+// Swallows input meant for one window and its controls, or for every window.
 class InputBlocker final : public QObject {
   public:
-    explicit InputBlocker(QWidget* window) : window_(window) {
-        if (window_ != nullptr) {
+    enum class Scope { OneWindow, EveryWindow };
+
+    InputBlocker(QWidget* window, Scope scope) : window_(window), scope_(scope) {
+        if (window_ != nullptr || scope_ == Scope::EveryWindow) {
             qApp->installEventFilter(this);
         }
     }
@@ -58,11 +60,11 @@ class InputBlocker final : public QObject {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (window_ == nullptr || !IsInputOrClose(event->type())) {
+        if (!IsInputOrClose(event->type())) {
             return false;
         }
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget == nullptr || (widget != window_ && !window_->isAncestorOf(widget))) {
+        if (widget == nullptr || !Blocks(widget)) {
             return false;
         }
         event->ignore();  // a refused close keeps the window
@@ -70,8 +72,28 @@ class InputBlocker final : public QObject {
     }
 
   private:
+    bool Blocks(const QWidget* widget) const {
+        if (scope_ == Scope::EveryWindow) return true;
+        return window_ != nullptr && (widget == window_ || window_->isAncestorOf(widget));
+    }
+
     QPointer<QWidget> window_;
+    Scope scope_;
 };
+
+// Runs the event loop until isDone; the caller holds input off meanwhile as it must.
+void RunEventsUntil(const std::function<bool()>& isDone) {
+    const WaitCounter counter;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (isDone()) {
+            loop.quit();
+        }
+    });
+    poll.start(kPollMilliseconds);
+    loop.exec();
+}
 
 }  // namespace
 
@@ -87,17 +109,17 @@ void WaitForWorker(QWidget* caller, const std::function<bool()>& isDone) {
     if (isDone()) {
         return;
     }
-    const WaitCounter counter;
-    InputBlocker blocker(caller != nullptr ? caller->window() : nullptr);
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (isDone()) {
-            loop.quit();
-        }
-    });
-    poll.start(kPollMilliseconds);
-    loop.exec();
+    const InputBlocker blocker(caller != nullptr ? caller->window() : nullptr,
+                               InputBlocker::Scope::OneWindow);
+    RunEventsUntil(isDone);
+}
+
+void WaitIgnoringInput(const std::function<bool()>& isDone) {
+    if (isDone()) {
+        return;
+    }
+    const InputBlocker blocker(nullptr, InputBlocker::Scope::EveryWindow);
+    RunEventsUntil(isDone);
 }
 
 bool WaitInProgress() { return waitsInProgress > 0; }

@@ -25,8 +25,13 @@ void WaitForWorker(QWidget* caller, const std::atomic<bool>& done);
 // The same with a test of the worker's own (such as platform::FileWorker::Done).
 void WaitForWorker(QWidget* caller, const std::function<bool()>& isDone);
 
-// True while a WaitForWorker runs on the window's thread. Whoever called it is still on the stack
-// below the wait and goes on once it returns, so nothing it works on may be taken away meanwhile.
+// As WaitForWorker, with every window ignoring the keyboard, the mouse and its close box: for
+// a command that must not see another command of any window start while it waits.
+void WaitIgnoringInput(const std::function<bool()>& isDone);
+
+// True while a WaitForWorker or WaitIgnoringInput runs on the window's thread. Whoever called it is
+// still on the stack below the wait and goes on once it returns, so nothing it works on may be
+// taken away meanwhile.
 bool WaitInProgress();
 
 }  // namespace ui

@@ -74,6 +74,35 @@ TEST(WaitForWorker, KeepsTimersAndOtherWindowsGoingButIgnoresTheCaller) {
     EXPECT_EQ(log, std::vector<std::string>{"1507 clicked"});
 }
 
+TEST(WaitIgnoringInput, KeepsTimersGoingButNoWindowTakesInput) {
+    std::vector<std::string> log;
+    ui_test::RecordingDialog first(OneButton("一つ目"), log, "first");
+    ui_test::RecordingDialog second(OneButton("二つ目"), log, "second");
+    first.Create();
+    second.Create();
+
+    bool done = false;
+    second.onTimer = [&](int id) {
+        second.KillTimer(id);
+        QTest::mouseClick(first.Item(1507), Qt::LeftButton);
+        QTest::keyClick(second.Item(1507), Qt::Key_Space);
+        QTest::mouseClick(second.Item(1507), Qt::LeftButton);
+        first.close();
+        done = true;
+    };
+    second.SetTimer(1, 10);
+    log.clear();
+    ui::WaitIgnoringInput([&done] { return done; });
+
+    EXPECT_EQ(log, std::vector<std::string>{"second timer 1"});
+    EXPECT_TRUE(first.isVisible());
+    EXPECT_FALSE(ui::WaitInProgress());
+
+    log.clear();
+    QTest::mouseClick(second.Item(1507), Qt::LeftButton);
+    EXPECT_EQ(log, std::vector<std::string>{"1507 clicked"});
+}
+
 TEST(WaitCursor, IsShownForItsLifetime) {
     ASSERT_EQ(QApplication::overrideCursor(), nullptr);
     {

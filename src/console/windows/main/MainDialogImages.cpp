@@ -33,11 +33,12 @@ constexpr int kDataDisplayLeftOffset = 372;
 std::size_t Record(int record) { return static_cast<std::size_t>(record); }
 
 // A save waits its turn while another save writes into the img folder: meanwhile the windows
-// paint, the timers run and the saving window's own commands wait.
-void PauseForAnotherSave(QWidget* caller) {
+// paint and the timers run, but no window takes a command, so none can close or exchange the
+// memory the save is about to write from.
+void PauseForAnotherSave() {
     constexpr std::chrono::milliseconds kPause(10);
     const auto until = std::chrono::steady_clock::now() + kPause;
-    ui::WaitForWorker(caller, [until] { return std::chrono::steady_clock::now() >= until; });
+    ui::WaitIgnoringInput([until] { return std::chrono::steady_clock::now() >= until; });
 }
 
 }  // namespace
@@ -102,7 +103,7 @@ void CZORVEKDlg::OnBnClickedSaveImage() {
     }
     ui::WaitCursor wait;
     console::SaveImage(*MemoryTable, *IniFile, IniFile->SiteImgFolder, dialog.Choice(),
-                       [this] { PauseForAnotherSave(this); });
+                       PauseForAnotherSave);
 }
 
 void CZORVEKDlg::OnAbout() {
