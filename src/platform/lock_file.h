@@ -25,8 +25,7 @@ class LockFile {
 
     // Opens the lock file at path (CP932), creating it when missing with the mode the files
     // beside it get (0666 less the umask), and takes its lock, waiting at most waitMilliseconds.
-    // A link, a
-    // FIFO, a folder or a device in its place is refused at once, never waited on.
+    // A link, a FIFO, a folder or a device in its place is refused at once, never waited on.
     Outcome Take(const std::string& path, int waitMilliseconds);
     // Releases the lock and closes the file; does nothing when not held.
     void Release();

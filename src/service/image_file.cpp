@@ -17,6 +17,7 @@
 #include "platform/replacing_file.h"
 #include "service/debug_log.h"
 #include "service/file_write_messages.h"
+#include "service/list_utilities.h"
 #include "service/user_interface.h"
 
 namespace service {
@@ -426,12 +427,6 @@ class PairWriter {
     const WritePlan& plan_;
 };
 
-std::string FolderOfPath(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Shows what went wrong under the lock, now that it is released.
 ImageWriteResult Report(const Failure& failure) {
     switch (failure.text) {
@@ -441,7 +436,7 @@ ImageWriteResult Report(const Failure& failure) {
             ReportWriteError(failure.path);
             break;
         case Failure::Text::FolderBusy:
-            ShowFolderBusy(FolderOfPath(failure.path));
+            ShowFolderBusy(SplitPath(failure.path).Folder);
             break;
         case Failure::Text::LengthChanged:
             ShowLengthChanged(failure.path);
