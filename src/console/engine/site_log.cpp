@@ -129,9 +129,9 @@ void ReportRefusedLink(SiteLogState& state) {
                               service::MessageIcon::Exclamation);
 }
 
-// Appends whole lines under the log's lock; true only when they were appended. The lock is
-// waited for a short while only: then the lines go without it, and the debug log says so.
-bool WriteLines(SiteLogState& state, const std::string& lines) {
+// Appends whole lines under the log's lock. The lock is waited for a short while only: then the
+// lines go without it, and the debug log says so, as it says why lines that were lost are lost.
+void WriteLines(SiteLogState& state, const std::string& lines) {
     std::string failure;
     std::string lockTrouble;
     {
@@ -151,14 +151,13 @@ bool WriteLines(SiteLogState& state, const std::string& lines) {
         } else {
             TellOnce(state.lockReport, lockTrouble);
         }
-        return true;
+        return;
     }
     if (platform::files::IsSymbolicLink(state.logPath)) {
         ReportRefusedLink(state);
     } else if (!state.logPath.empty()) {  // a start without a site has no log to speak of
         TellOnce(state.writeReport, failure);
     }
-    return false;
 }
 
 // The lock file of the log at logPath: beside it, in the log's own folder.

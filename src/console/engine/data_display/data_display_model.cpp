@@ -140,9 +140,7 @@ void DataDisplayModel::FollowMemories(const std::string& targetChoice) {
 }
 
 void DataDisplayModel::Tick() {
-    ReadSelection();
-    Address.Refresh(PageStartText());
-    Value.Refresh(SelectedValueText());
+    RefreshFields();
     RefreshGrid();
 }
 
@@ -177,12 +175,16 @@ std::string DataDisplayModel::SelectedValueText() const {
     return page_.Selected() ? "0x" + ValueText : std::string();
 }
 
-void DataDisplayModel::DropTypedTexts() {
-    Address.Drop();
-    Value.Drop();
+void DataDisplayModel::RefreshFields() {
     ReadSelection();
     Address.Refresh(PageStartText());
     Value.Refresh(SelectedValueText());
+}
+
+void DataDisplayModel::DropTypedTexts() {
+    Address.Drop();
+    Value.Drop();
+    RefreshFields();
 }
 
 void DataDisplayModel::RefreshGrid() {

@@ -181,6 +181,9 @@ class DataDisplayModel {
     void FollowMemories(const std::string& targetChoice);
     // Reads the selected byte into ValueText.
     void ReadSelection();
+    // Reads the selected byte and offers the page start and its value to the fields, which show
+    // them unless they hold typed text or the focus.
+    void RefreshFields();
     // The page start and the selected byte's value, as the fields show them.
     std::string PageStartText() const;
     std::string SelectedValueText() const;
