@@ -1,9 +1,14 @@
 #include "console/engine/site_log.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <functional>
 #include <string_view>
+#include <utility>
 
 #include "console/engine/site/shell_file_operation.h"
 #include "platform/clock.h"
@@ -12,7 +17,6 @@
 #include "platform/lock_file.h"
 #include "platform/numbers.h"
 #include "platform/replacing_file.h"
-#include "platform/text_file.h"
 #include "service/debug_log.h"
 #include "service/file_write_messages.h"
 #include "service/ini_model.h"
@@ -79,25 +83,65 @@ bool RollOver(const std::string& logPath, const std::string& backupPath) {
     return platform::files::Rename(logPath, backupPath);
 }
 
-// Appends whole lines, rolling the log over first when it has reached its limit. Returns why
-// they could not be written (then they are lost), or an empty text.
-std::string AppendLines(const SiteLogState& state, const std::string& lines) {
-    platform::TextFileWriter file;
-    if (!file.Open(state.logPath, platform::TextFileWriter::Mode::Append)) {
-        return WriteFailureText(state, false, errno);
+std::function<void()>& RollOverHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+// The lines as the file holds them: each LF as CR LF.
+std::string WithCrLf(const std::string& lines) {
+    std::string text;
+    text.reserve(lines.size() + lines.size() / 32);
+    for (const char c : lines) {
+        if (c == '\n') text += '\r';
+        text += c;
     }
-    if (file.Size() >= static_cast<std::uint64_t>(kSiteLogRollOverSize)) {
-        file.Close();
+    return text;
+}
+
+// Appends text in one write, continued only where the system wrote less; errno set on failure.
+bool AppendInOneWrite(int descriptor, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t written = ::write(descriptor, text.data() + done, text.size() - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            if (written == 0) errno = EIO;
+            return false;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Whether the log behind the open descriptor has reached the roll-over size.
+bool IsFull(int descriptor) {
+    struct stat status {};
+    return ::fstat(descriptor, &status) == 0 && status.st_size >= kSiteLogRollOverSize;
+}
+
+// Appends whole lines, all in one write, so that no other console's line comes between two of
+// their bytes. Only a writer that holds the lock rolls a full log over: one that went without it
+// appends to the full log and leaves the roll-over to the next line written with the lock (two
+// roll-overs at once would drop a whole generation). Returns why the lines could not be written
+// (then they are lost), or an empty text.
+std::string AppendLines(const SiteLogState& state, const std::string& lines, bool lockHeld) {
+    int descriptor = platform::files::OpenForAppend(state.logPath);
+    if (descriptor < 0) return WriteFailureText(state, false, errno);
+    if (lockHeld && IsFull(descriptor)) {
+        ::close(descriptor);
+        if (RollOverHook()) RollOverHook()();
         if (!RollOver(state.logPath, state.backupPath)) {
             return WriteFailureText(state, true, errno);
         }
-        if (!file.Open(state.logPath, platform::TextFileWriter::Mode::Append)) {
-            return WriteFailureText(state, false, errno);
-        }
+        descriptor = platform::files::OpenForAppend(state.logPath);
+        if (descriptor < 0) return WriteFailureText(state, false, errno);
     }
-    errno = 0;
-    if (file.Write(lines) && file.Close()) return {};
-    return WriteFailureText(state, false, errno != 0 ? errno : EIO);
+    const bool written = AppendInOneWrite(descriptor, WithCrLf(lines));
+    const int failure = errno;
+    const bool closed = ::close(descriptor) == 0;
+    if (written && closed) return {};
+    return WriteFailureText(state, false, written ? errno : failure);
 }
 
 // Tells the debug log about a trouble once, until it is cleared.
@@ -138,10 +182,9 @@ void WriteLines(SiteLogState& state, const std::string& lines) {
         platform::LockFile lock;
         const platform::LockFile::Outcome outcome =
             lock.Take(state.lockPath, kSiteLogLockWaitMilliseconds);
-        if (outcome != platform::LockFile::Outcome::Held) {
-            lockTrouble = LockNotHadText(state, outcome, errno);
-        }
-        failure = AppendLines(state, lines);
+        const bool held = outcome == platform::LockFile::Outcome::Held;
+        if (!held) lockTrouble = LockNotHadText(state, outcome, errno);
+        failure = AppendLines(state, lines, held);
     }
     // Told outside the lock: the debug log and a box need not keep other consoles waiting.
     if (failure.empty()) {
@@ -182,6 +225,8 @@ bool InitLog(const CVQM_PROG_INIFile& iniFile, const std::string& mutexName) {
 }
 
 std::string SiteLogLockPath() { return State().lockPath; }
+
+void SetRollOverHookForTesting(std::function<void()> hook) { RollOverHook() = std::move(hook); }
 
 void WriteLog(int lineNumber, const char* label, const char* format, ...) {
     SiteLogState& state = State();

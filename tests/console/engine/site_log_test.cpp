@@ -376,8 +376,7 @@ TEST_F(SiteLogTest, ALockFileOfAnotherUserNeverSilencesTheLog) {
 }
 
 // Two consoles writing one log take turns, also while it is rolled over: every line is in the log
-// or its backup exactly once. (On a machine so busy that a holder kept the lock past the wait, a
-// line written without it may be lost in a roll-over; never written twice.)
+// or its backup exactly once, also on a machine so busy that a holder kept the lock past the wait.
 TEST_F(SiteLogTest, TwoWritersTakeTurnsAcrossARollOver) {
     Init();
     WriteFileBytes(LogPath(), std::string(console::kSiteLogRollOverSize - 20000, 'o'));
@@ -395,18 +394,85 @@ TEST_F(SiteLogTest, TwoWritersTakeTurnsAcrossARollOver) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(fs::exists(BackupPath())) << "no roll-over happened";
     const std::string all = ReadFileBytes(BackupPath()) + ReadFileBytes(LogPath());
-    const bool tookTurns = DebugLinesWith(kLockBusy) == 0;
     for (const char* writer : {"child", "parent"}) {
         for (int i = 0; i < kLines; ++i) {
             const std::string line = std::string("] ") + writer + " " + std::to_string(i) + "\r\n";
             const std::size_t at = all.find(line);
-            if (at == std::string::npos) {
-                ASSERT_FALSE(tookTurns) << line;
-                continue;
-            }
+            ASSERT_NE(at, std::string::npos) << line;
             EXPECT_EQ(all.find(line, at + 1), std::string::npos) << line;
         }
     }
+}
+
+// One console holds the lock and is kept between finding the log full and rolling it over (as a
+// slow disk would keep it); another writes meanwhile without the lock. It appends and leaves the
+// roll-over to the holder: the full generation ends up in the backup with the other's line, and
+// every line is there once and whole.
+TEST_F(SiteLogTest, OnlyTheHolderOfTheLockRollsTheLogOver) {
+    Init();
+    const std::string full(static_cast<std::size_t>(console::kSiteLogRollOverSize), 'o');
+    WriteFileBytes(LogPath(), full);
+    WriteFileBytes(BackupPath(), "older backup");
+    int atRollOver[2], goOn[2];
+    ASSERT_EQ(::pipe(atRollOver), 0);
+    ASSERT_EQ(::pipe(goOn), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        console::SetRollOverHookForTesting([&] {
+            char go = 0;
+            if (::write(atRollOver[1], "r", 1) != 1 || ::read(goOn[0], &go, 1) != 1) ::_exit(2);
+        });
+        console::WriteLog(1, console::kLabelMessageText, "holder");
+        ::_exit(0);
+    }
+    char signal = 0;
+    ASSERT_EQ(::read(atRollOver[0], &signal, 1), 1);
+    ASSERT_FALSE(LockIsFree());
+    console::WriteLog(2, console::kLabelMessageText, "without the lock");
+    ASSERT_EQ(::write(goOn[1], "g", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int end : {atRollOver[0], atRollOver[1], goOn[0], goOn[1]}) ::close(end);
+
+    EXPECT_EQ(DebugLinesWith(kLockBusy), 1) << "the line went without the lock";
+    EXPECT_EQ(ReadFileBytes(BackupPath()),
+              full + kStamp + "ﾒｯｾｰｼﾞ内容 :[0002] without the lock\r\n");
+    EXPECT_EQ(ReadFileBytes(LogPath()), std::string(kStamp) + "ﾒｯｾｰｼﾞ内容 :[0001] holder\r\n");
+}
+
+// Write calls this thread has made so far (the kernel's count).
+long WriteCallsOfThisThread() {
+    const std::string io = ReadFileBytes("/proc/thread-self/io");
+    const std::size_t at = io.find("syscw: ");
+    return at == std::string::npos ? -1 : std::stol(io.substr(at + 7));
+}
+
+// A refresh's lines that go without the lock (another console holds it) are one write, however
+// many: no other console's line can come between two of its bytes. Nor is a full log rolled over.
+TEST_F(SiteLogTest, ABatchWrittenWithoutTheLockIsOneWriteAndRollsNothingOver) {
+    Init();
+    const std::string full(static_cast<std::size_t>(console::kSiteLogRollOverSize), 'o');
+    WriteFileBytes(LogPath(), full);
+    LockHolder holder(LockPath());
+    ASSERT_TRUE(holder.Held());
+    console::WriteLog(1, console::kLabelMessageText, "first");  // the debug log says it once
+    ASSERT_EQ(DebugLinesWith(kLockBusy), 1);
+    const std::string row(1000, 'x');
+    const long before = WriteCallsOfThisThread();
+    ASSERT_GE(before, 0);
+    {
+        const console::LogBatch refresh;
+        for (int i = 0; i < 48; ++i) {  // about 50 KB
+            console::WriteLog(-1, console::kLabelGuideMessage, "%d %s", i, row.c_str());
+        }
+    }
+    EXPECT_EQ(WriteCallsOfThisThread() - before, 1);
+    EXPECT_FALSE(fs::exists(BackupPath()));
+    const std::string log = ReadFileBytes(LogPath());
+    EXPECT_EQ(log.substr(0, full.size()), full);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 49);
 }
 
 // Past the file-size limit (SIGXFSZ ignored, as the console does) the append fails: the log keeps
