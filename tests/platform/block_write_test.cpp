@@ -60,9 +60,40 @@ TEST_F(BlockWriteTest, TheBlockGoesIntoTheFileWhereItLiesAndCanBePutBack) {
     EXPECT_EQ(ReadFileBytes(path_), expected);
     EXPECT_EQ(Inode(), inode);
 
-    ASSERT_TRUE(write.PutBack());
+    ASSERT_EQ(write.PutBack(), BlockWrite::PutBackOutcome::PutBack);
     EXPECT_EQ(ReadFileBytes(path_), old_);
     EXPECT_EQ(Inode(), inode);
+}
+
+// Another program writes into the block after it went in (one byte is enough): the old bytes are
+// not put back over its write, and the file stays as it is.
+TEST_F(BlockWriteTest, TheOldBytesGoBackOnlyWhileTheRangeHoldsTheBlock) {
+    const std::string block = std::string(100, 'z');
+    BlockWrite write;
+    ASSERT_TRUE(write.KeepOld(descriptor_, 1000, block.size()));
+    ASSERT_TRUE(write.Write(block.data()));
+    const int other = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::pwrite(other, "!", 1, 1099), 1);
+    ::close(other);
+    std::string expected = old_;
+    expected.replace(1000, block.size(), block);
+    expected[1099] = '!';
+    EXPECT_EQ(write.PutBack(), BlockWrite::PutBackOutcome::FileChanged);
+    EXPECT_EQ(ReadFileBytes(path_), expected);
+}
+
+TEST_F(BlockWriteTest, ThePathNamesTheFileWrittenUntilAnotherFileTakesItsName) {
+    BlockWrite write;
+    ASSERT_TRUE(write.KeepOld(descriptor_, 0, 10));
+    ASSERT_TRUE(write.Write("0123456789"));
+    EXPECT_TRUE(write.FileStillAt(path_));
+    const std::string fresh = folder_ / "fresh.dat";
+    testing_support::WriteFileBytes(fresh, old_);
+    ASSERT_EQ(::rename(fresh.c_str(), path_.c_str()), 0);
+    EXPECT_FALSE(write.FileStillAt(path_));
+    ASSERT_EQ(::unlink(path_.c_str()), 0);
+    EXPECT_FALSE(write.FileStillAt(path_));
 }
 
 // The system stops a write part of the way (a file-size limit inside the block, a source whose
