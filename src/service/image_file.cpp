@@ -118,11 +118,29 @@ void ShowFolderBusy(const std::string& folder) {
                           folder.c_str()));
 }
 
-// The data file of a positioned write changed its length while the save waited for its turn.
-void ShowLengthChanged(const std::string& path) {
-    Show(platform::Format(
-        "共有メモリイメージファイルのサイズが変わったため、書き込みを中止しました。\n(%s)",
-        path.c_str()));
+// The data file of a positioned write no longer holds the block's bytes at its position: it was
+// shortened while the save asked its questions or waited for its turn.
+void ShowRangeGone(const std::string& path) {
+    Show(
+        platform::Format("共有メモリイメージファイルが短くなり、書き込む範囲のデータがなくなった"
+                         "ため、書き込みを中止しました。\n(%s)",
+                         path.c_str()));
+}
+
+// Another file took the data file's name while the block was written into the file it had.
+void ShowDataFileReplaced(const std::string& path) {
+    Show(
+        platform::Format("共有メモリイメージファイルが書き込み中に置き換えられたため、"
+                         "保存を中止しました。\n(%s)",
+                         path.c_str()));
+}
+
+// A save that failed after its block went in left the block, since the range no longer held it.
+void ShowBlockNotPutBack(const std::string& path) {
+    Show(
+        platform::Format("共有メモリイメージファイルが変更されたため、書き込んだ範囲を元のデータ"
+                         "に戻せませんでした。\n(%s)",
+                         path.c_str()));
 }
 
 // ---- Record fields ----------------------------------------------------------
@@ -240,7 +258,6 @@ bool RangeInside(const ImageRecord& record, std::size_t sourceSize) {
 struct WritePlan {
     bool dataExisted = false;
     bool managementExisted = false;
-    std::uint64_t length = 0;    // positioned: the data file's length the checks saw
     std::uint64_t position = 0;  // positioned: where the block starts in it
     std::uint64_t count = 0;     // positioned: how many of the range's bytes fit there
 };
@@ -251,23 +268,25 @@ struct WritePlan {
 std::optional<ImageWriteResult> Decide(const std::string& dataPath, const ImageRecord& record,
                                        WritePlan& plan) {
     using platform::files::Kind;
-    const platform::files::Info info = platform::files::GetInfo(dataPath);
-    plan.dataExisted = info.kind != Kind::Missing;
+    plan.dataExisted = platform::files::Exists(dataPath);
     if (plan.dataExisted && !AskOverwrite()) return ImageWriteResult::Declined;
+    // The length counts as the file has it once the user has answered: a target may have written
+    // to it while the question was open.
+    const platform::files::Info info = platform::files::GetInfo(dataPath);
     // What is no regular file is refused once the writer tries to hold it.
     if (!IsPositioned(record) || (info.kind != Kind::File && info.kind != Kind::Missing)) {
         return std::nullopt;
     }
-    plan.length = info.kind == Kind::File ? info.size : 0;
+    const std::uint64_t length = info.kind == Kind::File ? info.size : 0;
     plan.position = ImageDataOffset(record, record.BytePosition);
     plan.count = record.RangeSize;
     // A positioned write only overwrites bytes the data file already holds.
-    if (plan.position >= plan.length) {
-        ShowNoDataToWrite(plan.position, plan.length);
+    if (plan.position >= length) {
+        ShowNoDataToWrite(plan.position, length);
         return ImageWriteResult::NoDataAtPosition;
     }
-    if (plan.length - plan.position < record.RangeSize) {
-        plan.count = plan.length - plan.position;
+    if (length - plan.position < record.RangeSize) {
+        plan.count = length - plan.position;
         ShowShortWrite(plan.count, record.RangeSize);
     }
     return std::nullopt;
@@ -275,11 +294,18 @@ std::optional<ImageWriteResult> Decide(const std::string& dataPath, const ImageR
 
 // What went wrong while the lock was held; shown once it is released.
 struct Failure {
-    enum class Text { None, WriteError, FolderBusy, LengthChanged };
+    enum class Text { None, WriteError, FolderBusy, RangeGone, DataFileReplaced };
+
+    Failure() = default;
+    Failure(ImageWriteResult failed, Text shown, std::string named)
+        : result(failed), text(shown), path(std::move(named)) {}
 
     ImageWriteResult result = ImageWriteResult::Written;
     Text text = Text::None;
     std::string path;
+    // The data file into whose range a target wrote after the block: its bytes stay and the old
+    // block is not back (empty: no such file).
+    std::string blockLeftIn;
 };
 
 Failure SourceCutFailure() { return {ImageWriteResult::SourceCut, Failure::Text::None, {}}; }
@@ -344,8 +370,10 @@ class PairWriter {
     // A positioned block goes into the data file where it lies; its old bytes come back when the
     // block or the record after it fails.
     Failure WriteBlock() {
-        if (data_.old.Size() != plan_.length) {
-            return {ImageWriteResult::FileError, Failure::Text::LengthChanged, data_.path};
+        // The file may have changed its length since the questions: what still holds the block's
+        // bytes at its position takes it; only a file shortened past them is refused.
+        if (data_.old.Size() < plan_.position + plan_.count) {
+            return {ImageWriteResult::FileError, Failure::Text::RangeGone, data_.path};
         }
         // The record is complete beside its old file before the block goes in, so a record that
         // cannot be written leaves the data file untouched.
@@ -356,20 +384,37 @@ class PairWriter {
             return WriteErrorAt(data_.path);
         }
         if (!block.Write(bytes)) {
-            if (errno != EFAULT) return WriteErrorAt(data_.path);
-            CountSourceCut(bytes + block.Written());
-            return SourceCutFailure();
+            const int failure = errno;
+            Failure failed = WriteErrorAt(data_.path);
+            if (failure == EFAULT) {
+                CountSourceCut(bytes + block.Written());
+                failed = SourceCutFailure();
+            }
+            return WithPutBack(failed, block.LastPutBack());
         }
         if (options_.stillWhole && !options_.stillWhole()) {
-            block.PutBack();
-            return SourceCutFailure();
+            return WithPutBack(SourceCutFailure(), block.PutBack());
+        }
+        // A target that renamed another file over the data file meanwhile has the block in a file
+        // that no name leads to: the image would name bytes it never got.
+        if (!block.FileStillAt(data_.path)) {
+            block.PutBack();  // for whoever still holds the removed file
+            return {ImageWriteResult::FileError, Failure::Text::DataFileReplaced, data_.path};
         }
         if (!management_.replacement.Rename()) {
-            block.PutBack();
-            return WriteErrorAt(management_.path);
+            return WithPutBack(WriteErrorAt(management_.path), block.PutBack());
         }
         if (!management_.replacement.SyncFolder()) return WriteErrorAt(management_.path);
         return {};
+    }
+
+    // A failure after which the old block was to go back, noting when the range held a target's
+    // newer bytes instead and was left as it is.
+    Failure WithPutBack(Failure failure, platform::files::BlockWrite::PutBackOutcome outcome) {
+        if (outcome == platform::files::BlockWrite::PutBackOutcome::FileChanged) {
+            failure.blockLeftIn = data_.path;
+        }
+        return failure;
     }
 
     // The image's own data file is written whole beside the old one: the range from its start,
@@ -438,10 +483,14 @@ ImageWriteResult Report(const Failure& failure) {
         case Failure::Text::FolderBusy:
             ShowFolderBusy(SplitPath(failure.path).Folder);
             break;
-        case Failure::Text::LengthChanged:
-            ShowLengthChanged(failure.path);
+        case Failure::Text::RangeGone:
+            ShowRangeGone(failure.path);
+            break;
+        case Failure::Text::DataFileReplaced:
+            ShowDataFileReplaced(failure.path);
             break;
     }
+    if (!failure.blockLeftIn.empty()) ShowBlockNotPutBack(failure.blockLeftIn);
     return failure.result;
 }
 

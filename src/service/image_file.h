@@ -158,15 +158,20 @@ struct ImageWriteOptions {
 // save's, and a save waits for another only while that one writes. Under the lock the save checks
 // what its questions rested on: a file of the pair that appeared or vanished meanwhile is asked
 // about again (PairChanged when the caller must build the record again), and a positioned write
-// whose data file changed its length is refused with a message. A save that waits a few seconds
+// whose data file no longer holds the block's bytes at its position (it was shortened) is refused
+// with a message; a data file that grew meanwhile takes the block. A save that waits a few seconds
 // in vain says that another save into the folder did not finish.
 //
 // A positioned write (kinds 1 and 2) goes into the data file where it lies, the same inode, so a
 // program that holds the file open reads the block through its descriptor and its later writes
 // stay in the file; only bytes the data file already holds are overwritten. The block's old bytes
 // are kept first; a write that fails puts them back, the data are synced before the record goes
-// in, and a record that cannot be written brings the old block back. The record is written whole
-// beside its old file before the block goes in.
+// in, and a record that cannot be written brings the old block back. The old bytes go back only
+// where the range still holds the block this save wrote: a target's newer bytes stay, and a
+// message says that the old block could not be put back. The record is written whole beside its
+// old file before the block goes in. Once the block is on the disk, the data file's path must
+// still name the file written: a target that renamed another file over it meanwhile makes the
+// save fail with a message naming it, and the management file is not written.
 //
 // The image's own data file (any other kind) is written whole to a temporary file beside it and
 // synced; only when both files are complete does the data file replace the old one, and then the

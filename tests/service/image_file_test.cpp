@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -934,6 +935,9 @@ TEST_F(ImageFileTest, TwoSavesOfOneNewPairNeverMix) {
 // ---- Saves into one folder take turns only while they write -----------------------------
 
 const std::string kFolderBusy = "同じフォルダへの別の保存が終わらないため、保存を中止しました。\n(";
+const std::string kRangeGone =
+    "共有メモリイメージファイルが短くなり、書き込む範囲のデータがなくなったため、"
+    "書き込みを中止しました。\n(";
 
 // True when no save holds the lock of `folder`.
 bool FolderIsFree(const std::string& folder) {
@@ -1019,9 +1023,9 @@ TEST_F(ImageFileTest, EveryBoxOfASaveIsShownWhileTheFolderIsFree) {
     }
 }
 
-// While a save waits for another into the same folder, that one makes the pair, changes the
-// length of the data file of a positioned write, or never ends: the save asks again, refuses
-// the changed file, or says that the other save did not finish. Nothing is overwritten unasked.
+// While a save waits for another into the same folder, that one makes the pair, shortens the
+// data file of a positioned write past the block, or never ends: the save asks again, refuses
+// the shortened file, or says that the other save did not finish. Nothing is overwritten unasked.
 TEST_F(ImageFileTest, ASaveThatWaitedChecksWhatItsQuestionsRestedOn) {
     const std::string management = Img("turn.mng");
     const std::string data = Img("turn.dat");
@@ -1043,10 +1047,8 @@ TEST_F(ImageFileTest, ASaveThatWaitedChecksWhatItsQuestionsRestedOn) {
          },
          true, ImageWriteResult::Declined,
          "指定した共有イメージファイルは既に存在します。\n上書きしてもいいですか？"},
-        {"the data file grown meanwhile", true, [&] { WriteBytes(data, Bytes(12, 0x33)); }, true,
-         ImageWriteResult::FileError,
-         "共有メモリイメージファイルのサイズが変わったため、書き込みを中止しました。\n(" + data +
-             ")"},
+        {"the data file shortened meanwhile", true, [&] { WriteBytes(data, Bytes(6, 0x33)); }, true,
+         ImageWriteResult::FileError, kRangeGone + data + ")"},
         {"the other save never ends", false, [] {}, false, ImageWriteResult::FileError,
          kFolderBusy + root_ / "img" + ")"},
     };
@@ -1069,7 +1071,7 @@ TEST_F(ImageFileTest, ASaveThatWaitedChecksWhatItsQuestionsRestedOn) {
             if (++pauses == 1) c.other();
             if (c.otherEnds) otherSave.Release();
         };
-        const Bytes dataBefore = c.dataBefore ? Bytes(12, 0x33) : Bytes(3, 0x33);
+        const Bytes dataBefore = c.dataBefore ? Bytes(6, 0x33) : Bytes(3, 0x33);
         EXPECT_EQ(WriteImageFile(ImageWritePart::DataAndRecord, management, data, memory, record,
                                  kImageRecordSize, options),
                   c.result)
@@ -1085,6 +1087,229 @@ TEST_F(ImageFileTest, ASaveThatWaitedChecksWhatItsQuestionsRestedOn) {
         EXPECT_EQ(fs::exists(management), !c.dataBefore && c.otherEnds) << c.name;
         EXPECT_EQ(ImgEntries(), (c.otherEnds ? 1 : 0) + (!c.dataBefore && c.otherEnds ? 1 : 0))
             << c.name;
+    }
+}
+
+// Passes every box on to the recording fake, and runs `during` once while the next question is
+// open (a target that works on while the user reads it).
+class ActDuringQuestion final : public UserInterface {
+  public:
+    ActDuringQuestion(testing_support::FakeUserInterface& recorder, std::function<void()> during)
+        : recorder_(recorder), during_(std::move(during)) {
+        SetUserInterface(this);
+    }
+    ~ActDuringQuestion() override { SetUserInterface(&recorder_); }
+    ActDuringQuestion(const ActDuringQuestion&) = delete;
+    ActDuringQuestion& operator=(const ActDuringQuestion&) = delete;
+
+    void ShowMessage(const std::string& text, MessageIcon icon) override {
+        recorder_.ShowMessage(text, icon);
+    }
+    bool AskYesNo(const std::string& text) override {
+        if (during_) std::exchange(during_, {})();
+        return recorder_.AskYesNo(text);
+    }
+    bool AskOkCancel(const std::string& text) override { return recorder_.AskOkCancel(text); }
+    [[noreturn]] void EndProcess(int exitCode) override { recorder_.EndProcess(exitCode); }
+
+  private:
+    testing_support::FakeUserInterface& recorder_;
+    std::function<void()> during_;
+};
+
+// The data file of a positioned save changes its length while the overwrite question is open or
+// while the save waits for its turn: a file that still holds the block's bytes at the position
+// takes the block, and what the target appended stays. The length counts as it is once the user
+// has answered; a file shortened past the block after that is refused by name.
+TEST_F(ImageFileTest, APositionedSaveGoesIntoADataFileThatStillHoldsItsRange) {
+    const std::string management = Img("grow.mng");
+    const std::string data = Img("grow.dat");
+    const Bytes old = Sequence(64, 0x40);
+    const Bytes appended(16, 0xEE);
+    const Bytes memory = Sequence(16, 1);
+    Bytes grown = old;
+    std::copy(memory.begin(), memory.end(), grown.begin() + 40);
+    grown.insert(grown.end(), appended.begin(), appended.end());
+    const auto append = [&] {
+        const int file = ::open(data.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(file, 0);
+        ASSERT_EQ(::write(file, appended.data(), appended.size()), 16);
+        ::close(file);
+    };
+    const auto shorten = [&] { ASSERT_EQ(::truncate(data.c_str(), 48), 0); };
+    Bytes shortened(old.begin(), old.begin() + 48);
+    std::copy_n(memory.begin(), 8, shortened.begin() + 40);
+    struct Case {
+        const char* name;
+        bool underTheQuestion;  // else while the save waits for another save into the folder
+        std::function<void()> change;
+        ImageWriteResult result;
+        std::vector<std::string> messages;
+        Bytes after;
+    };
+    const Case cases[] = {
+        {"lengthened under the question", true, append, ImageWriteResult::Written, {}, grown},
+        {"lengthened while the save waits", false, append, ImageWriteResult::Written, {}, grown},
+        {"shortened under the question",
+         true,
+         shorten,
+         ImageWriteResult::Written,
+         {"共有メモリイメージファイル書き込みサイズが共有メモリサイズより小さいです。\n"
+          "共有メモリイメージファイル書き込みサイズのみデータを書き込みます。\n"
+          "共有メモリイメージファイル書き込みサイズ：8 (byte)\n"
+          "共有メモリ書き込みエリアサイズ　　　　　　：16 (byte)"},
+         shortened},
+        {"shortened past the block while the save waits",
+         false,
+         shorten,
+         ImageWriteResult::FileError,
+         {kRangeGone + data + ")"},
+         Bytes(old.begin(), old.begin() + 48)},
+    };
+    for (const Case& c : cases) {
+        fs::remove(management);
+        WriteBytes(data, old);
+        ImageRecord record = NewRecord(0, 16);
+        record.PositionKind = kImageBytePosition;
+        record.BytePosition = 40;
+        ui_.shown.clear();
+        ui_.answers = {true};
+        ImageWriteOptions options;
+        platform::files::FolderWriteLock otherSave;
+        if (!c.underTheQuestion) {
+            ASSERT_TRUE(otherSave.Take(management));
+            options.lockPause = [&] {
+                c.change();
+                otherSave.Release();
+            };
+        }
+        {
+            ActDuringQuestion target(ui_, c.underTheQuestion ? c.change : std::function<void()>{});
+            EXPECT_EQ(WriteImageFile(ImageWritePart::DataAndRecord, management, data, memory,
+                                     record, kImageRecordSize, options),
+                      c.result)
+                << c.name;
+        }
+        EXPECT_EQ(Shown(), c.messages) << c.name;
+        EXPECT_EQ(ReadBytes(data), c.after) << c.name;
+        EXPECT_EQ(fs::exists(management), c.result == ImageWriteResult::Written) << c.name;
+        if (fs::exists(management)) {
+            EXPECT_EQ(DecodeImageRecord(ReadBytes(management)), record) << c.name;
+        }
+    }
+}
+
+const std::string kDataFileReplaced =
+    "共有メモリイメージファイルが書き込み中に置き換えられたため、保存を中止しました。\n(";
+const std::string kBlockNotPutBack =
+    "共有メモリイメージファイルが変更されたため、書き込んだ範囲を元のデータに戻せませんでした。"
+    "\n(";
+
+// A target replaces the data file by renaming a new file over it after the block went in and
+// before the save checks: the block is in a file that no name leads to, so the save fails by
+// name and writes no record. The new file stays as the target made it; whoever still holds the
+// old one finds its old bytes back.
+TEST_F(ImageFileTest, ADataFileReplacedWhileTheBlockIsWrittenIsNotReportedAsWritten) {
+    const std::string management = Img("swap.mng");
+    const std::string data = Img("swap.dat");
+    const Bytes old = Sequence(64, 0x40);
+    const Bytes replacement(64, 0x77);
+    WriteBytes(data, old);
+    const ImageRecord oldRecord = NewRecord(0, 4);
+    WriteRecord(management, oldRecord);
+    const int heldOld = ::open(data.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(heldOld, 0);
+    ImageRecord record = NewRecord(0, 16);
+    record.PositionKind = kImageBytePosition;
+    record.BytePosition = 8;
+    const Bytes memory = Sequence(16, 1);
+    int renamed = -1;
+    ImageWriteOptions options;
+    options.stillWhole = [&] {
+        renamed = testing_support::RunInChild([&] {
+            const std::string fresh = Img("swap.new");
+            WriteBytes(fresh, replacement);
+            return ::rename(fresh.c_str(), data.c_str()) == 0 ? 0 : 1;
+        });
+        return true;
+    };
+    ui_.answers = {true};
+    EXPECT_EQ(WriteImageFile(ImageWritePart::DataAndRecord, management, data, memory, record,
+                             kImageRecordSize, options),
+              ImageWriteResult::FileError);
+    EXPECT_EQ(renamed, 0);
+    EXPECT_EQ(Shown(), std::vector<std::string>{kDataFileReplaced + data + ")"});
+    EXPECT_EQ(ReadBytes(data), replacement);
+    EXPECT_EQ(DecodeImageRecord(ReadBytes(management)), oldRecord);
+    EXPECT_EQ(ImgEntries(), 2);  // no temporary file is left behind
+    Bytes held(old.size());
+    EXPECT_EQ(::pread(heldOld, held.data(), held.size(), 0), 64);
+    EXPECT_EQ(held, old);
+    ::close(heldOld);
+}
+
+// After the block went in, a target writes into its range; then the save fails (the source is
+// found cut, or the record cannot follow). The target's bytes stay: the old block is not put back
+// over them, and a message says so.
+TEST_F(ImageFileTest, AFailedSaveNeverPutsTheOldBlockBackOverATargetsNewerBytes) {
+    const std::string management = Img("newer.mng");
+    const std::string data = Img("newer.dat");
+    const Bytes old = Sequence(64, 0x40);
+    const Bytes memory = Sequence(32, 1);
+    const std::string targetWrite = "TARGET-NEWER-WRITE";
+    Bytes expected = old;
+    std::copy(memory.begin(), memory.end(), expected.begin() + 8);
+    std::copy(targetWrite.begin(), targetWrite.end(), expected.begin() + 12);
+    const ImageRecord oldRecord = NewRecord(0, 4);
+    struct Case {
+        const char* name;
+        bool recordFails;  // else the source is found cut
+        ImageWriteResult result;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"source found cut", false, ImageWriteResult::SourceCut, {kBlockNotPutBack + data + ")"}},
+        {"record cannot follow",
+         true,
+         ImageWriteResult::FileError,
+         {kWriteError, kBlockNotPutBack + data + ")"}},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(management);
+        WriteBytes(data, old);
+        WriteRecord(management, oldRecord);
+        ImageRecord record = NewRecord(0, 32);
+        record.PositionKind = kImageBytePosition;
+        record.BytePosition = 8;
+        int wrote = -1;
+        ImageWriteOptions options;
+        options.stillWhole = [&] {
+            wrote = testing_support::RunInChild([&] {
+                const int file = ::open(data.c_str(), O_WRONLY | O_CLOEXEC);
+                return file >= 0 && ::pwrite(file, targetWrite.data(), targetWrite.size(), 12) ==
+                                        static_cast<ssize_t>(targetWrite.size())
+                           ? 0
+                           : 1;
+            });
+            if (c.recordFails) {
+                fs::remove(management);
+                fs::create_directory(management);
+            }
+            return c.recordFails;
+        };
+        ui_.shown.clear();
+        ui_.answers = {true};
+        EXPECT_EQ(WriteImageFile(ImageWritePart::DataAndRecord, management, data, memory, record,
+                                 kImageRecordSize, options),
+                  c.result)
+            << c.name;
+        EXPECT_EQ(wrote, 0) << c.name;
+        EXPECT_EQ(Shown(), c.messages) << c.name;
+        EXPECT_EQ(ReadBytes(data), expected) << c.name;
+        if (!c.recordFails) {
+            EXPECT_EQ(DecodeImageRecord(ReadBytes(management)), oldRecord) << c.name;
+        }
+        EXPECT_EQ(ImgEntries(), 2) << c.name;  // no temporary file is left behind
     }
 }
 

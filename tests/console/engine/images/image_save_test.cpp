@@ -180,6 +180,35 @@ TEST_F(ImageSaveTest, AClickedImageIsSavedAgainIntoItsDataFileKeepingItsRecord) 
               "指定した共有イメージファイルは既に存在します。\n上書きしてもいいですか？");
 }
 
+// A target appends to the data file while the overwrite question is open: the file still holds
+// the range at its position, so "はい" writes the block there and the appended bytes stay.
+TEST_F(ImageSaveTest, APositionedImageIsSavedIntoADataFileLengthenedUnderTheQuestion) {
+    WriteFileBytes(img / "store.dat", std::string(64, 'x'));
+    service::ImageRecord old;
+    old.MemoryName = "計器";
+    old.MemorySize = 8192;
+    old.RangeSize = 16;
+    old.PositionKind = service::kImageBytePosition;
+    old.BytePosition = 32;
+    old.DataFileName = "store.dat";
+    old.MaskPattern = service::kImageMaskPattern;
+    WriteRecord("grow.mng", old);
+    ImageSaveDialogModel dialog = Dialog(kGauge);
+    dialog.ListSelectionChanged("grow.bin");
+    EXPECT_EQ(dialog.InspectClicked(), "");
+
+    console_test::CutDuringBox target(ui);
+    target.Arm(
+        [&] { WriteFileBytes(img / "store.dat", std::string(64, 'x') + "APPENDED-16BYTES"); });
+    ui.answers = {true};
+    ASSERT_EQ(Save(dialog), ImageSaveResult::Saved);
+    EXPECT_EQ(ReadFileBytes(img / "store.dat"), std::string(32, 'x') +
+                                                    memories.Bytes(kGauge).substr(0, 16) +
+                                                    std::string(16, 'x') + "APPENDED-16BYTES");
+    EXPECT_EQ(RecordIn("grow.mng"), old);
+    ASSERT_EQ(ui.shown.size(), 1u) << ui.shown.back().text;
+}
+
 TEST_F(ImageSaveTest, SavingOverAnImageOfAnotherMemoryAsksAndThenNamesTheNewMemory) {
     service::ImageRecord other;
     other.MemoryName = "gauge";
