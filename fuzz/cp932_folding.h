@@ -15,9 +15,9 @@ inline std::string FoldedToCp932Forms(std::string_view text) {
         {"\xE3\x80\x9C", "\xEF\xBD\x9E"},  // U+301C -> U+FF5E (0x8160)
         {"\xE2\x80\x96", "\xE2\x88\xA5"},  // U+2016 -> U+2225 (0x8161)
         {"\xE2\x88\x92", "\xEF\xBC\x8D"},  // U+2212 -> U+FF0D (0x817C)
-        {"\xC2\xA2", "\xEF\xBF\xA0"},          // U+00A2 -> U+FFE0 (0x8191)
-        {"\xC2\xA3", "\xEF\xBF\xA1"},          // U+00A3 -> U+FFE1 (0x8192)
-        {"\xC2\xAC", "\xEF\xBF\xA2"},          // U+00AC -> U+FFE2 (0x81CA)
+        {"\xC2\xA2", "\xEF\xBF\xA0"},      // U+00A2 -> U+FFE0 (0x8191)
+        {"\xC2\xA3", "\xEF\xBF\xA1"},      // U+00A3 -> U+FFE1 (0x8192)
+        {"\xC2\xAC", "\xEF\xBF\xA2"},      // U+00AC -> U+FFE2 (0x81CA)
         {"\xE2\x80\x94", "\xE2\x80\x95"},  // U+2014 -> U+2015 (0x815C)
     };
     std::string out;

@@ -15,8 +15,10 @@ namespace fuzz {
 inline std::uint64_t ExpectedImagePosition(const std::string& path,
                                            const service::ImageRecord& record) {
     service::ImageRecord where = record;
-    const bool byteName = path.size() >= 16 && path.ends_with("-BP.mng") && path[path.size() - 16] == '-';
-    const bool recordName = path.size() >= 16 && path.ends_with("-RP.mng") && path[path.size() - 16] == '-';
+    const bool byteName =
+        path.size() >= 16 && path.ends_with("-BP.mng") && path[path.size() - 16] == '-';
+    const bool recordName =
+        path.size() >= 16 && path.ends_with("-RP.mng") && path[path.size() - 16] == '-';
     if ((byteName && record.PositionKind == 1) || (recordName && record.PositionKind == 2)) {
         const std::string digits = path.substr(path.size() - 15, 8);
         int number = 1;

@@ -8,6 +8,8 @@
 // file: a new record that names the memory by its def name, with its size and the range. A save
 // declined or refused changes no file, and no save changes the memory.
 
+#include "console/engine/images/image_save.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "console/engine/images/image_save.h"
 #include "defined_memories.h"
 #include "fuzz_support.h"
 #include "guarded_memory.h"
@@ -72,8 +73,8 @@ std::string TypedName(fuzz::InputReader& input) {
 
 std::string TypedNumber(fuzz::InputReader& input) {
     if (input.Flag()) return input.Text(12);
-    return Pick(input, {"0", "0x0", "1", "0x10", "010", "0x400", "1024", "1023", "-1",
-                        "4294967295", "4294967296", "0x100000000", "", "12abc", " 8", "0x"});
+    return Pick(input, {"0", "0x0", "1", "0x10", "010", "0x400", "1024", "1023", "-1", "4294967295",
+                        "4294967296", "0x100000000", "", "12abc", " 8", "0x"});
 }
 
 bool Names(const std::vector<std::string>& shown, const char* field) {
@@ -102,12 +103,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ui.asked = 0;
     fuzz::InputReader input(data, size);
 
-    const std::size_t firstSize = (std::size_t{input.Byte()} << 8 | input.Byte()) % (kMaxMemory + 1);
-    const std::size_t secondSize = (std::size_t{input.Byte()} << 8 | input.Byte()) % (kMaxMemory + 1);
+    const std::size_t firstSize =
+        (std::size_t{input.Byte()} << 8 | input.Byte()) % (kMaxMemory + 1);
+    const std::size_t secondSize =
+        (std::size_t{input.Byte()} << 8 | input.Byte()) % (kMaxMemory + 1);
     const std::span<std::uint8_t> first = firstRoom.Make(firstSize, {});
     const std::span<std::uint8_t> second = secondRoom.Make(secondSize, {});
     for (std::size_t i = 0; i < first.size(); ++i) first[i] = static_cast<std::uint8_t>(i * 7 + 1);
-    for (std::size_t i = 0; i < second.size(); ++i) second[i] = static_cast<std::uint8_t>(i * 5 + 2);
+    for (std::size_t i = 0; i < second.size(); ++i)
+        second[i] = static_cast<std::uint8_t>(i * 5 + 2);
     const int chosen = input.Byte() % 3 - 1;  // -1: the memory the dialog starts with
     const std::string typedName = TypedName(input);
     const std::string typedAddress = TypedNumber(input);
@@ -125,8 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::uint8_t> firstBefore(first.begin(), first.end());
     const std::vector<std::uint8_t> secondBefore(second.begin(), second.end());
 
-    console::ImageSaveDialogModel dialog(table, folder, "mem1",
-                                         first.data(), static_cast<std::uint32_t>(firstSize));
+    console::ImageSaveDialogModel dialog(table, folder, "mem1", first.data(),
+                                         static_cast<std::uint32_t>(firstSize));
     if (chosen >= 0) dialog.ChooseMemory(chosen);
     const std::span<std::uint8_t> source = chosen == 1 ? second : first;
     dialog.Fields.FileName = typedName;
@@ -171,16 +175,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto other = [&](const std::string& name) {
         return name.rfind("img", 0) != 0;  // only the img folder may change
     };
-    const fuzz::FolderRecord filesBefore = fuzz::RecordTempFolder(
-        [&](const std::string& name) { return other(name); });
+    const fuzz::FolderRecord filesBefore =
+        fuzz::RecordTempFolder([&](const std::string& name) { return other(name); });
 
     const console::ImageSaveResult result = console::SaveImage(table, ini, folder, *choice.Value);
     fuzz::Require(firstRoom.SlackIntact() && secondRoom.SlackIntact() &&
                       std::equal(first.begin(), first.end(), firstBefore.begin()) &&
                       std::equal(second.begin(), second.end(), secondBefore.begin()),
                   "a save changes no memory");
-    const fuzz::FolderRecord filesAfter = fuzz::RecordTempFolder(
-        [&](const std::string& name) { return other(name); });
+    const fuzz::FolderRecord filesAfter =
+        fuzz::RecordTempFolder([&](const std::string& name) { return other(name); });
     if (chosen == 1) {
         fuzz::Require(result == console::ImageSaveResult::NotSaved && Names(ui.shown, "mem2"),
                       "a memory the site does not list is refused, by its name");

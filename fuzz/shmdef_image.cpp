@@ -81,8 +81,14 @@ std::string_view Trim(std::string_view text) {
 
 // Management names, with positions that count, that do not count, and that read as no number.
 const char* const kManagementNames[] = {
-    "i.mng",         "i-00000003-RP.mng", "i-00000000-RP.mng", "i-00000000-BP.mng",
-    "i-   12x-BP.mng", "i-ABCDEFGH-BP.mng", "i--0000001-BP.mng", "i-00000007-bp.mng",
+    "i.mng",
+    "i-00000003-RP.mng",
+    "i-00000000-RP.mng",
+    "i-00000000-BP.mng",
+    "i-   12x-BP.mng",
+    "i-ABCDEFGH-BP.mng",
+    "i--0000001-BP.mng",
+    "i-00000007-bp.mng",
     "i-00000005-BP.mng",
 };
 

@@ -4,11 +4,11 @@
 // page, as the console's start does (INI model load, then the start-up images). The memory
 // changes exactly as the rules say: the management file is the img folder's file of that name
 // (".mng" appended unless given), its data file the record's name beside it (a name without
-// folder) or the management file's name with ".bin"; from the record's relative address on, the data file's bytes from
-// the position the record and the name give, RangeSize of them (the rest of the file for 0),
-// never past the memory's end; then the memory shows that data file as loaded. An image that
-// cannot be loaded changes no byte, leaves the memory without a loaded image and shows a message
-// that names its file.
+// folder) or the management file's name with ".bin"; from the record's relative address on, the
+// data file's bytes from the position the record and the name give, RangeSize of them (the rest of
+// the file for 0), never past the memory's end; then the memory shows that data file as loaded. An
+// image that cannot be loaded changes no byte, leaves the memory without a loaded image and shows a
+// message that names its file.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -147,9 +147,9 @@ Expected ExpectedLoad(const std::string& imagePath, std::vector<std::uint8_t> me
     // A data file name is joined to the img folder: one that would lead out of it is refused as
     // a file error (whose message names no file; the debug log does).
     if (!service::IsBareDataFileName(record.DataFileName)) return {memory, "", ""};
-    const std::string data =
-        record.DataFileName.empty() ? management.substr(0, management.size() - 4) + ".bin"
-                                    : FolderOf(management) + record.DataFileName;
+    const std::string data = record.DataFileName.empty()
+                                 ? management.substr(0, management.size() - 4) + ".bin"
+                                 : FolderOf(management) + record.DataFileName;
     if (record.RelativeAddress >= memory.size()) return {memory, "", management};
     if (!IsRegularFile(data)) return {memory, "", data};
     const std::string file = fuzz::ReadWholeFile(platform::files::SystemPath(data));
@@ -157,7 +157,8 @@ Expected ExpectedLoad(const std::string& imagePath, std::vector<std::uint8_t> me
     // The message of a data file with nothing at the position names sizes, not the file.
     if (position >= file.size()) return {memory, "", ""};
     const std::uint64_t rest = file.size() - position;
-    std::uint64_t count = record.RangeSize == 0 ? rest : std::min<std::uint64_t>(record.RangeSize, rest);
+    std::uint64_t count =
+        record.RangeSize == 0 ? rest : std::min<std::uint64_t>(record.RangeSize, rest);
     count = std::min<std::uint64_t>(count, memory.size() - record.RelativeAddress);
     std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(position), count,
                 memory.begin() + record.RelativeAddress);
@@ -174,12 +175,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& root = Root();
     fuzz::InputReader input(data, size);
 
-    const std::size_t memorySize = (std::size_t{input.Byte()} << 8 | input.Byte()) % (kMaxMemory + 1);
-    std::string value = input.Flag() ? input.Text(16)
-                                     : Pick(input, {"abc", "abc.mng", "ABC", "abc.MNG", "sub/abc",
-                                                    " abc ", kCp932Name, "none", "abc.bin",
-                                                    "../img/abc", "x-00000002-BP", "x-00000003-RP"});
-    std::replace_if(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    const std::size_t memorySize =
+        (std::size_t{input.Byte()} << 8 | input.Byte()) % (kMaxMemory + 1);
+    std::string value =
+        input.Flag()
+            ? input.Text(16)
+            : Pick(input, {"abc", "abc.mng", "ABC", "abc.MNG", "sub/abc", " abc ", kCp932Name,
+                           "none", "abc.bin", "../img/abc", "x-00000002-BP", "x-00000003-RP"});
+    std::replace_if(
+        value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     const std::string managementName =
         Pick(input, {"abc.mng", "ABC.mng", "sub/abc.mng", std::string(kSystemName) + ".mng",
                      "x-00000002-BP.mng", "x-00000003-RP.mng"});
@@ -204,8 +208,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string siteIni = site + "/ini/alloc" + number + ".ini";
     fuzz::WriteFile(systemIni, "[ZORVEK_SYS]\r\nZRV_SITENAME=ZRV\r\nINITIAL_FILENAME=alloc" +
                                    number + ".ini\r\n");
-    fuzz::WriteFile(siteIni, "[ZORVEK_SYS]\r\nINITIAL_ZRV_NAME_001=MEM_A\r\n"
-                             "INITIAL_IMAGE_NAME_001=" + value + "\r\n");
+    fuzz::WriteFile(siteIni,
+                    "[ZORVEK_SYS]\r\nINITIAL_ZRV_NAME_001=MEM_A\r\n"
+                    "INITIAL_IMAGE_NAME_001=" +
+                        value + "\r\n");
 
     CVQM_PROG_INIFile model;
     CSharedMem_Table table;
@@ -215,7 +221,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Require(loaded, "the installation loads");
 
     const std::span<std::uint8_t> memory = room.Make(memorySize, {});
-    for (std::size_t i = 0; i < memory.size(); ++i) memory[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    for (std::size_t i = 0; i < memory.size(); ++i)
+        memory[i] = static_cast<std::uint8_t>(i * 7 + 1);
     service::DefinitionRecords[0].Size = static_cast<std::uint32_t>(memorySize);
     table.Views.fill(nullptr);
     table.Views[0] = memory.data();
@@ -224,10 +231,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     console::monitor::SiteMemoryState state;
     console::monitor::TakeOverMemoryLists(model, state);
     const std::string imagePath = state.ImagePath[0];
-    fuzz::Require(imagePath == (model.ImageName[0].empty() ? std::string()
-                                                           : model.SiteImgFolder + "/" +
-                                                                 model.ImageName[0]),
-                  "the image named lies in the site's img folder");
+    fuzz::Require(
+        imagePath == (model.ImageName[0].empty() ? std::string()
+                                                 : model.SiteImgFolder + "/" + model.ImageName[0]),
+        "the image named lies in the site's img folder");
     ui.shown.clear();
     console::monitor::LoadStartupImages(state, table);
     const std::vector<std::uint8_t> after(memory.begin(), memory.end());
@@ -243,8 +250,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (expected.loadedDataPath.empty()) {
             fuzz::Require(state.ImageDataPath[0] == console::monitor::kNoImageLoaded,
                           "an image not loaded is not shown as loaded");
-            fuzz::Require(expected.named.empty() ? !ui.shown.empty() : Names(ui.shown, expected.named),
-                          "a refused image is reported, naming its file");
+            fuzz::Require(
+                expected.named.empty() ? !ui.shown.empty() : Names(ui.shown, expected.named),
+                "a refused image is reported, naming its file");
         } else {
             fuzz::Require(state.ImageDataPath[0] == expected.loadedDataPath,
                           "the data file loaded is shown");

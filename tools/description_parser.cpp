@@ -43,9 +43,9 @@ constexpr Folding kFoldings[] = {
     {"\xE3\x80\x9C", "\xEF\xBD\x9E"},  // wave dash U+301C -> 0x8160 (U+FF5E)
     {"\xE2\x80\x96", "\xE2\x88\xA5"},  // double vertical line U+2016 -> 0x8161 (U+2225)
     {"\xE2\x88\x92", "\xEF\xBC\x8D"},  // minus sign U+2212 -> 0x817C (U+FF0D)
-    {"\xC2\xA2", "\xEF\xBF\xA0"},          // cent sign U+00A2 -> 0x8191 (U+FFE0)
-    {"\xC2\xA3", "\xEF\xBF\xA1"},          // pound sign U+00A3 -> 0x8192 (U+FFE1)
-    {"\xC2\xAC", "\xEF\xBF\xA2"},          // not sign U+00AC -> 0x81CA (U+FFE2)
+    {"\xC2\xA2", "\xEF\xBF\xA0"},      // cent sign U+00A2 -> 0x8191 (U+FFE0)
+    {"\xC2\xA3", "\xEF\xBF\xA1"},      // pound sign U+00A3 -> 0x8192 (U+FFE1)
+    {"\xC2\xAC", "\xEF\xBF\xA2"},      // not sign U+00AC -> 0x81CA (U+FFE2)
     {"\xE2\x80\x94", "\xE2\x80\x95"},  // em dash U+2014 -> 0x815C (U+2015)
 };
 

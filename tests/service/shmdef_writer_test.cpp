@@ -224,9 +224,8 @@ TEST_F(ShmdefWriterTest, UsesThePathsExactlyAsGiven) {
     const std::string fullWidthTilde = Utf8(u8"～");
     WriteFileBytes(root / ("in" + wave + ".txt"), "[record]\nMappingName = EXACT\nSize = 8\n");
     WriteFileBytes(root / ("in" + fullWidthTilde + ".txt"), "[record]\nMappingName = NO\n");
-    const std::vector<std::string> outputs = {"out" + Utf8(u8"€") + ".dat",
-                                              Utf8(u8"テスト〜.dat"), Utf8(u8"a‖b.dat"),
-                                              "raw\xFF.dat"};
+    const std::vector<std::string> outputs = {"out" + Utf8(u8"€") + ".dat", Utf8(u8"テスト〜.dat"),
+                                              Utf8(u8"a‖b.dat"), "raw\xFF.dat"};
     for (const std::string& name : outputs) {
         ASSERT_EQ(Run({"definitions", root / ("in" + wave + ".txt"), root / name}), 0) << output_;
         out_ = root / name;
