@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "console/engine/images/memory_choice.h"
 #include "defined_memories.h"
 #include "fuzz_support.h"
 #include "guarded_memory.h"
@@ -112,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < first.size(); ++i) first[i] = static_cast<std::uint8_t>(i * 7 + 1);
     for (std::size_t i = 0; i < second.size(); ++i)
         second[i] = static_cast<std::uint8_t>(i * 5 + 2);
-    const int chosen = input.Byte() % 3 - 1;  // -1: the memory the dialog starts with
+    int chosen = input.Byte() % 3 - 1;  // -1: the memory the dialog starts with
     const std::string typedName = TypedName(input);
     const std::string typedAddress = TypedNumber(input);
     const std::string typedSize = TypedNumber(input);
@@ -123,6 +124,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string folder = fuzz::FreshFolder("img");
     CSharedMem_Table table;
     fuzz::DefineMemories(table, {{"mem1", "M1", first}, {"mem2", "M2", second}});
+    // A memory chosen in the list is named by its list label, whose CP932 brackets the fuzzing
+    // build (UTF-8 literals) cannot tell: there the dialog keeps the memory it starts with.
+    if (console::WithoutNumberedLabel(console::MemoryByRecord(table, 0).Label()) != "mem1") {
+        chosen = -1;
+    }
     CVQM_PROG_INIFile ini;
     ini.MemoryName[0] = "mem1";  // the site lists only the first memory
     ini.MemoryRecordIndex[0] = 0;

@@ -151,7 +151,9 @@ Expected ExpectedLoad(const std::string& imagePath, std::vector<std::uint8_t> me
                                  ? management.substr(0, management.size() - 4) + ".bin"
                                  : FolderOf(management) + record.DataFileName;
     if (record.RelativeAddress >= memory.size()) return {memory, "", management};
-    if (!IsRegularFile(data)) return {memory, "", data};
+    // A missing data file is named; anything else in its place is a file error.
+    if (!std::filesystem::exists(platform::files::SystemPath(data))) return {memory, "", data};
+    if (!IsRegularFile(data)) return {memory, "", ""};
     const std::string file = fuzz::ReadWholeFile(platform::files::SystemPath(data));
     const std::uint64_t position = fuzz::ExpectedImagePosition(management, record);
     // The message of a data file with nothing at the position names sizes, not the file.
