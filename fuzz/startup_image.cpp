@@ -184,8 +184,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ? input.Text(16)
             : Pick(input, {"abc", "abc.mng", "ABC", "abc.MNG", "sub/abc", " abc ", kCp932Name,
                            "none", "abc.bin", "../img/abc", "x-00000002-BP", "x-00000003-RP"});
+    // One line of the INI file, without NUL bytes: the INI reader keeps a NUL in the value, and
+    // a path that holds one ends there at the system (noted, not judged here).
     std::replace_if(
-        value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+        value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; },
+        ' ');
     const std::string managementName =
         Pick(input, {"abc.mng", "ABC.mng", "sub/abc.mng", std::string(kSystemName) + ".mng",
                      "x-00000002-BP.mng", "x-00000003-RP.mng"});
