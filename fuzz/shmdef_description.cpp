@@ -1,8 +1,10 @@
 // The definition-file writer's descriptions: any text, and descriptions made of any sections, keys
 // and values (texts of pieces that CP932 has, lacks, or has twice, and bytes that are no UTF-8).
 // A description the writer accepts is written and read back as it was given: every number, and
-// every text once more in UTF-8; a refusal names a line of the description that holds what is
-// refused (a text, an unknown key, a section too many, a record's Size of 0).
+// every text once more in UTF-8 (the characters Japanese input methods give for CP932's wave
+// dash, double bar, minus, cent, pound, not and dash as CP932's own); a refusal names a line of
+// the description that holds what is refused (a text, an unknown key, a section too many, a
+// record's Size of 0).
 
 #include <algorithm>
 #include <cstddef>
@@ -15,6 +17,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "cp932_folding.h"
 #include "description_parser.h"
 #include "fuzz_support.h"
 #include "platform/cp932.h"
@@ -355,8 +358,9 @@ void CheckMade(fuzz::InputReader& input) {
         return;
     }
     const shmdef::DefinitionDescription read = WrittenAndReadBack(parsed);
+    // Texts read back as given, the input methods' characters as CP932's own.
     const auto same = [](const std::string& stored, const std::string& given) {
-        return platform::cp932::ToUtf8(stored) == given;
+        return platform::cp932::ToUtf8(stored) == fuzz::FoldedToCp932Forms(given);
     };
     const Header& header = made.ExpectedHeader();
     for (const auto& key : kHeaderNumbers)

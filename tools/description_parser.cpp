@@ -1,5 +1,11 @@
 #include "description_parser.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <utility>
 
@@ -26,22 +32,90 @@ std::optional<std::uint32_t> ParseNumber(std::string_view text) {
     return static_cast<std::uint32_t>(*value);
 }
 
-// The CP932 bytes of a UTF-8 text; throws InputError naming the first character that CP932
-// cannot write, or the first byte that is no UTF-8.
-std::string StrictCp932(std::string_view utf8) {
-    platform::cp932::StrictConversion converted = platform::cp932::FromUtf8Strict(utf8);
+// The characters that JIS-based converters write as CP932 codes which iconv's CP932 reads as
+// other characters: each with the character the console shows for that code (UTF-8 bytes, as
+// this source is compiled for CP932 literals).
+struct Folding {
+    std::string_view from;
+    std::string_view to;
+};
+constexpr Folding kFoldings[] = {
+    {"\xE3\x80\x9C", "\xEF\xBD\x9E"},  // wave dash U+301C -> 0x8160 (U+FF5E)
+    {"\xE2\x80\x96", "\xE2\x88\xA5"},  // double vertical line U+2016 -> 0x8161 (U+2225)
+    {"\xE2\x88\x92", "\xEF\xBC\x8D"},  // minus sign U+2212 -> 0x817C (U+FF0D)
+    {"\xC2\xA2", "\xEF\xBF\xA0"},      // cent sign U+00A2 -> 0x8191 (U+FFE0)
+    {"\xC2\xA3", "\xEF\xBF\xA1"},      // pound sign U+00A3 -> 0x8192 (U+FFE1)
+    {"\xC2\xAC", "\xEF\xBF\xA2"},      // not sign U+00AC -> 0x81CA (U+FFE2)
+    {"\xE2\x80\x94", "\xE2\x80\x95"},  // em dash U+2014 -> 0x815C (U+2015)
+};
+
+}  // namespace
+
+// Each folded sequence starts with a UTF-8 lead byte, which no other character holds inside it:
+// a match is always a whole character (or follows a byte that is no UTF-8 on its own).
+std::string FoldToCp932Forms(std::string_view utf8) {
+    std::string folded;
+    folded.reserve(utf8.size() + utf8.size() / 2);
+    for (std::size_t at = 0; at < utf8.size();) {
+        const Folding* match = nullptr;
+        for (const Folding& folding : kFoldings) {
+            if (utf8.substr(at, folding.from.size()) == folding.from) match = &folding;
+        }
+        if (match == nullptr) {
+            folded.push_back(utf8[at++]);
+            continue;
+        }
+        folded += match->to;
+        at += match->from.size();
+    }
+    return folded;
+}
+
+std::string TextToCp932(std::string_view utf8) {
+    const std::string folded = FoldToCp932Forms(utf8);
+    platform::cp932::StrictConversion converted = platform::cp932::FromUtf8Strict(folded);
     using Failure = platform::cp932::StrictConversion::Failure;
+    // No folded character fails: the character or byte named is the one the description holds.
     if (converted.failure == Failure::NotUtf8) {
         char byte[8];
-        std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(utf8[converted.at]));
+        std::snprintf(byte, sizeof byte, "0x%02X",
+                      static_cast<unsigned char>(folded[converted.at]));
         throw InputError{std::string("byte ") + byte + " is no UTF-8"};
     }
     if (converted.failure == Failure::NotInCp932) {
-        throw InputError{"'" + std::string(utf8.substr(converted.at, converted.length)) +
+        throw InputError{"'" + folded.substr(converted.at, converted.length) +
                          "' cannot be written in CP932"};
     }
     return std::move(converted.text);
 }
+
+std::optional<std::string> ReadFileAsGiven(const std::string& path, std::size_t capacity) {
+    // Never waits for a writer: a FIFO or device in the file's place is refused at once.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0) return std::nullopt;
+    struct stat status {};
+    std::optional<std::string> contents;
+    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+        contents.emplace();
+        char buffer[65536];
+        while (capacity == 0 || contents->size() < capacity) {
+            std::size_t wanted = sizeof buffer;
+            if (capacity != 0) wanted = std::min(wanted, capacity - contents->size());
+            const ssize_t got = ::read(descriptor, buffer, wanted);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                contents.reset();
+                break;
+            }
+            if (got == 0) break;
+            contents->append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    ::close(descriptor);
+    return contents;
+}
+
+namespace {
 
 // The name without a leading "Global\\" or "Local\\", as the console opens it.
 std::string_view WithoutNamespacePrefix(std::string_view name) {
@@ -54,14 +128,15 @@ std::string_view WithoutNamespacePrefix(std::string_view name) {
 
 // The value of a text key as it is stored; throws InputError for a value the field cannot hold.
 std::string StoredText(std::string_view key, std::string_view value, const TextField& text) {
-    if (text.fieldSize == 0) {
-        return platform::cp932::FromUtf8(value);
-    }
-    // The field ends at its first NUL: the name stored would not be the name written.
+    // A field ends at its first NUL, and so does a path at the system: the name stored or opened
+    // would not be the name written.
     if (value.find('\0') != std::string_view::npos) {
         throw InputError{std::string(key) + " holds a NUL byte"};
     }
-    std::string stored = StrictCp932(value);
+    if (text.fieldSize == 0) {
+        return std::string(value);
+    }
+    std::string stored = TextToCp932(value);
     if (stored.size() >= text.fieldSize) {
         throw InputError{std::string(key) + " holds " + std::to_string(stored.size()) +
                          " bytes; its field takes at most " + std::to_string(text.fieldSize - 1)};

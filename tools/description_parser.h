@@ -32,7 +32,7 @@ using NumberField = std::function<std::uint32_t&()>;
 struct TextField {
     std::function<std::string&()> field;
     // Bytes of the stored field, its zero terminator included; 0 for a path that is only used
-    // to find a file (its bytes then reach the system as they are).
+    // to find a file (its bytes then reach the system exactly as given, never converted).
     std::size_t fieldSize = 0;
     // The text names a shared memory or a mutex: a '/' makes a name that can never be opened.
     bool objectName = false;
@@ -92,6 +92,21 @@ class DescriptionParser {
     int headingLine_ = 0;
     KeyLines keyLines_;
 };
+
+// The CP932 bytes of a description's text (UTF-8): the characters Japanese input methods give
+// for CP932's wave dash, double vertical line, minus, cent, pound, not and dash (U+301C, U+2016,
+// U+2212, U+00A2, U+00A3, U+00AC, U+2014) are written as those codes (0x8160, 0x8161, 0x817C,
+// 0x8191, 0x8192, 0x81CA, 0x815C), as JIS-based CP932 converters write them. Throws InputError
+// naming the first character CP932 has no code for, or the first byte that is no UTF-8.
+std::string TextToCp932(std::string_view utf8);
+// The UTF-8 text with those characters replaced by the ones the console shows for their codes
+// (U+FF5E, U+2225, U+FF0D, U+FFE0, U+FFE1, U+FFE2, U+2015).
+std::string FoldToCp932Forms(std::string_view utf8);
+
+// Contents of the file at path (the system's bytes, as given: no conversion, no other case of
+// the name), at most capacity bytes of it (0: all); nothing when it cannot be opened or read, or
+// is no regular file.
+std::optional<std::string> ReadFileAsGiven(const std::string& path, std::size_t capacity = 0);
 
 // Feeds the lines of text (LF or CR LF ends) to parser, then ends it; throws InputError with the
 // line it names set.

@@ -1,26 +1,20 @@
 // Writes the binary files of a site from readable text descriptions, for the
 // tests and the demo installation. Usage: see kUsage below (also --help).
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "description_parser.h"
+#include "image_description.h"
 #include "platform/cp932.h"
 #include "platform/file_size_limit.h"
-#include "platform/files.h"
-#include "platform/numbers.h"
 #include "platform/replacing_file.h"
-#include "platform/text_file.h"
 #include "service/image_file.h"
 #include "service/shared_memory_definitions.h"
 
@@ -35,16 +29,21 @@ commands:
   image         write an image: the management file <output> (its name ends
                 in .mng) and the data file beside it, from a text description
 
-The input is UTF-8 text (CR LF or LF). Texts are stored as CP932: a text with
-a character CP932 cannot write (such as the euro sign), a byte that is no
-UTF-8 or a NUL byte is refused. Blank lines
-and lines starting with '#' are ignored. Sections start with a line that names
-them in brackets ([header], [record], [image]); every other line is
-"Key = Value" (blanks around the key and the value are dropped; a value may be
-empty). Numbers are unsigned 32-bit, decimal or 0x hexadecimal. Keys may come
-in any order; a key left out is 0 or empty. A text longer than its field (the
-byte counts below are CP932 bytes) is refused. Every refusal names the line of
-the input and writes nothing.
+The input is UTF-8 text (CR LF or LF). Texts are stored as CP932. The
+characters Japanese input methods give for CP932's wave dash, double bar,
+minus, cent, pound, not and dash (U+301C, U+2016, U+2212, U+00A2, U+00A3,
+U+00AC, U+2014) are stored as those codes (0x8160, 0x8161, 0x817C, 0x8191,
+0x8192, 0x81CA, 0x815C), which the console shows as ～ ∥ － ￠ ￡ ￢ ―. A text
+with a character CP932 has no code for (such as the euro sign), a byte that
+is no UTF-8 or a NUL byte is refused. Paths (<input>, <output>, DataFromFile)
+name files exactly as given, byte for byte: they are never converted. Blank
+lines and lines starting with '#' are ignored. Sections start with a line
+that names them in brackets ([header], [record], [image]); every other line
+is "Key = Value" (blanks around the key and the value are dropped; a value
+may be empty). Numbers are unsigned 32-bit, decimal or 0x hexadecimal. Keys
+may come in any order; a key left out is 0 or empty. A text longer than its
+field (the byte counts below are CP932 bytes) is refused. Every refusal names
+the line of the input at fault (a missing [image]: none) and writes nothing.
 
 definitions:
   [header]   at most once, anywhere in the file
@@ -131,9 +130,9 @@ image:
                              empty: the output's name with .bin for .mng
     Data                     hex bytes separated by blanks ("01 0a FF");
                              each Data line appends to the ones before it
-    DataFromFile             the data file's bytes are this file's (a path
-                             relative to the description's folder); not
-                             together with Data
+    DataFromFile             the data file's bytes are this file's (a path,
+                             exactly as given, relative to the description's
+                             folder); not together with Data
     Fill                     number 0 to 255 (0 when left out)
 
   The data file is written into the output's folder: the Data bytes (or the
@@ -161,28 +160,29 @@ examples:
 )";
 
 using platform::files::ReplacingFile;
-using shmdef::DescriptionParser;
 using shmdef::InputError;
-using shmdef::ParseUnsigned;
-using shmdef::Section;
-using shmdef::SectionKeys;
 
 // The description at inputPath; nothing after saying why it cannot be read.
 std::optional<std::string> ReadInput(const std::string& inputPath) {
-    std::optional<std::string> text = platform::ReadWholeFile(inputPath);
+    std::optional<std::string> text = shmdef::ReadFileAsGiven(inputPath);
     if (!text) std::fprintf(stderr, "shmdef_writer: cannot read %s\n", inputPath.c_str());
     return text;
 }
 
+// "input:line: message", or "input: message" for a refusal of no single line.
 void ReportInputError(const std::string& inputPath, const InputError& error) {
-    std::fprintf(stderr, "%s:%d: %s\n", inputPath.c_str(), error.line, error.message.c_str());
+    if (error.line > 0) {
+        std::fprintf(stderr, "%s:%d: %s\n", inputPath.c_str(), error.line, error.message.c_str());
+    } else {
+        std::fprintf(stderr, "%s: %s\n", inputPath.c_str(), error.message.c_str());
+    }
 }
 
 // Writes bytes as the new contents of path beside the old file, which stays as it was until
 // Replace (or ReplaceBoth) puts the new one in place; false (errno set) when they could not all
 // be written and put on the disk.
 bool Stage(ReplacingFile& file, const std::string& path, std::string_view bytes) {
-    return file.Open(path, ReplacingFile::Durability::Synced) &&
+    return file.OpenSystemPath(path, ReplacingFile::Durability::Synced) &&
            file.Write(bytes.data(), bytes.size()) && file.Finish();
 }
 
@@ -224,135 +224,6 @@ int WriteDefinitions(const std::string& inputPath, const std::string& outputPath
 
 // ---- image ------------------------------------------------------------------
 
-// The largest data file the image command writes; a bigger one is a slip in a number.
-constexpr std::uint64_t kMaxDataFileSize = 256u << 20;
-
-struct ImageDescription {
-    service::ImageRecord record;
-    std::string data;  // the bytes of the Data lines
-    std::string dataFromFile;
-    std::uint32_t fill = 0;
-    bool seenImage = false;
-};
-
-// Appends the hex bytes of one Data line ("01 0a FF") to data.
-void AppendHexBytes(std::string_view value, std::string& data) {
-    std::size_t at = 0;
-    while ((at = value.find_first_not_of(" \t", at)) != std::string_view::npos) {
-        const std::size_t end = std::min(value.find_first_of(" \t", at), value.size());
-        const std::string_view token = value.substr(at, end - at);
-        std::optional<std::uint64_t> byte;
-        if (token.size() <= 2) {
-            byte = ParseUnsigned("0x" + std::string(token), 0xFF);
-        }
-        if (!byte) {
-            throw InputError{"'" + std::string(token) + "' is no hex byte"};
-        }
-        data.push_back(static_cast<char>(*byte));
-        at = end;
-    }
-}
-
-SectionKeys ImageKeys(ImageDescription& d) {
-    service::ImageRecord& r = d.record;
-    SectionKeys keys;
-    using Layout = service::ImageRecordLayout;
-    keys.Text("MemoryName", r.MemoryName, Layout::kMemoryNameSize);
-    keys.Number("MemorySize", r.MemorySize);
-    keys.Number("RelativeAddress", r.RelativeAddress);
-    keys.Number("RangeSize", r.RangeSize);
-    keys.Number("PositionKind", r.PositionKind);
-    keys.Number("HeaderSize", r.HeaderSize);
-    keys.Number("RecordSize", r.RecordSize);
-    keys.Number("RecordNumber", r.RecordNumber);
-    keys.Text("MaskPattern", r.MaskPattern, Layout::kMaskPatternSize);
-    keys.Text("DataFileName", r.DataFileName, Layout::kDataFileNameSize);
-    keys.Path("DataFromFile", d.dataFromFile);
-    keys.others["BytePosition"] = [&r](std::string_view value) {
-        std::optional<std::uint64_t> parsed = ParseUnsigned(value, UINT64_MAX);
-        if (!parsed) {
-            throw InputError{"'" + std::string(value) + "' is no unsigned 64-bit number"};
-        }
-        r.BytePosition = *parsed;
-    };
-    keys.others["Fill"] = [&d](std::string_view value) {
-        std::optional<std::uint64_t> parsed = ParseUnsigned(value, 0xFF);
-        if (!parsed) {
-            throw InputError{"'" + std::string(value) + "' is no byte (0 to 255)"};
-        }
-        d.fill = static_cast<std::uint32_t>(*parsed);
-    };
-    keys.others["Data"] = [&d](std::string_view value) { AppendHexBytes(value, d.data); };
-    return keys;
-}
-
-std::vector<Section> ImageSections(ImageDescription& out) {
-    auto image = [&out] {
-        if (out.seenImage) {
-            throw InputError{"a second [image]"};
-        }
-        out.seenImage = true;
-        return ImageKeys(out);
-    };
-    return {{"[image]", image}};
-}
-
-// The folder part of path with its '/', empty for a bare name. '/' is never a CP932 trail byte.
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// Refuses a record that readers would refuse (the lengths of its texts were checked at their
-// lines).
-void CheckImageRecord(const service::ImageRecord& r) {
-    if (!service::IsBareDataFileName(r.DataFileName)) {
-        throw InputError{"DataFileName must be a file name without folder"};
-    }
-}
-
-// The contents of the data file: the given bytes, then the fill up to the end of the range at
-// the position where readers of managementPath look for it.
-std::string ImageData(const ImageDescription& d, const std::string& inputPath,
-                      const std::string& managementPath) {
-    std::string data = d.data;
-    if (!d.dataFromFile.empty()) {
-        if (!d.data.empty()) {
-            throw InputError{"Data and DataFromFile together"};
-        }
-        std::string source = d.dataFromFile;
-        if (source.front() != '/') {
-            source = FolderOf(inputPath) + source;
-        }
-        std::optional<std::string> read = platform::ReadWholeFile(source, kMaxDataFileSize + 1);
-        if (!read) {
-            throw InputError{"cannot read " + source};
-        }
-        data = std::move(*read);
-    }
-    service::ImageRecord where = d.record;
-    service::ApplyPositionInName(managementPath, where);
-    const std::uint64_t start = service::ImageDataOffset(where, where.BytePosition);
-    const std::uint64_t end = start + d.record.RangeSize;
-    if (end < start || end > kMaxDataFileSize || data.size() > kMaxDataFileSize) {
-        throw InputError{"the data file would exceed " + std::to_string(kMaxDataFileSize) +
-                         " bytes"};
-    }
-    if (data.size() < end) {
-        data.resize(end, static_cast<char>(d.fill));
-    }
-    return data;
-}
-
-// Where the data file of managementPath goes: DataFileName in its folder, else its name with
-// ".bin" for ".mng".
-std::string DataPathOf(const std::string& managementPath, const service::ImageRecord& record) {
-    if (!record.DataFileName.empty()) {
-        return FolderOf(managementPath) + record.DataFileName;
-    }
-    return managementPath.substr(0, managementPath.size() - 4) + ".bin";
-}
-
 int WriteImage(const std::string& inputPath, const std::string& outputPath) {
     if (!outputPath.ends_with(".mng")) {
         std::fprintf(stderr, "shmdef_writer: %s: the management file's name must end in .mng\n",
@@ -361,30 +232,16 @@ int WriteImage(const std::string& inputPath, const std::string& outputPath) {
     }
     const std::optional<std::string> text = ReadInput(inputPath);
     if (!text) return 1;
-    ImageDescription description;
-    description.record.MaskPattern = service::kImageMaskPattern;
-    DescriptionParser parser(ImageSections(description));
+    shmdef::ImageDescription description;
+    std::string data;
     try {
-        shmdef::ReadDescriptionText(*text, parser);
+        description = shmdef::ParseImageDescription(*text);
+        data = shmdef::ImageData(description, inputPath, outputPath);
     } catch (const InputError& error) {
         ReportInputError(inputPath, error);
         return 1;
     }
-    std::string data;
-    const std::string dataPath = DataPathOf(outputPath, description.record);
-    try {
-        if (!description.seenImage) {
-            throw InputError{"no [image]"};
-        }
-        CheckImageRecord(description.record);
-        if (dataPath == outputPath) {
-            throw InputError{"DataFileName names the management file itself"};
-        }
-        data = ImageData(description, inputPath, outputPath);
-    } catch (const InputError& error) {
-        std::fprintf(stderr, "%s: %s\n", inputPath.c_str(), error.message.c_str());
-        return 1;
-    }
+    const std::string dataPath = shmdef::ImageDataPath(outputPath, description.record);
     const service::ImageRecordBytes record = service::EncodeImageRecord(description.record);
     const std::string_view recordBytes(reinterpret_cast<const char*>(record.data()), record.size());
     // Both files are written whole before either is put in place, the data first, so that a
@@ -404,7 +261,8 @@ int WriteImage(const std::string& inputPath, const std::string& outputPath) {
     return 1;
 }
 
-// One subcommand: its name and what it does with the input and output paths (CP932).
+// One subcommand: its name and what it does with the input and output paths (the system's
+// bytes, exactly as given).
 struct Command {
     const char* name;
     int (*run)(const std::string& input, const std::string& output);
@@ -428,8 +286,7 @@ int main(int argc, char** argv) {
     if (argc == 4) {
         for (const Command& command : kCommands) {
             if (std::strcmp(argv[1], command.name) == 0) {
-                return command.run(platform::cp932::FromUtf8(argv[2]),
-                                   platform::cp932::FromUtf8(argv[3]));
+                return command.run(argv[2], argv[3]);
             }
         }
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fake_user_interface.h"
+#include "platform/cp932.h"
 #include "service/image_file.h"
 #include "service/shared_memory_definitions.h"
 #include "support/child_process.h"
@@ -166,9 +167,9 @@ TEST_F(ShmdefWriterTest, RefusesBadDescriptionsWithTheLineAndWritesNothing) {
          ":2: DefName holds 64 bytes"},
         {"[header]\nSystemTitle = " + Utf8(u8"価格 €5") + "\n",
          ":2: '" + Utf8(u8"€") + "' cannot be written in CP932"},
-        // CP932 has only a look-alike: the text would read back as another one.
-        {"[record]\nDefName = " + Utf8(u8"波〜線") + "\n",
-         ":2: '" + Utf8(u8"〜") + "' cannot be written in CP932"},
+        // No code of CP932 at all, beside a character that is folded into one.
+        {"[record]\nDefName = " + Utf8(u8"波〜線 ß") + "\n",
+         ":2: '" + Utf8(u8"ß") + "' cannot be written in CP932"},
         {"[record]\nDisplayName = " + std::string("\xFF\xFE") + "\n", ":2: byte 0xFF is no UTF-8"},
         {"[record]\nMappingName = Global\\PLANT/STATUS\n",
          ":2: MappingName 'Global\\PLANT/STATUS' holds a '/': no object of that name can be "
@@ -200,6 +201,47 @@ TEST_F(ShmdefWriterTest, RefusesBadDescriptionsWithTheLineAndWritesNothing) {
         EXPECT_NE(output_.find(c.message), std::string::npos) << output_;
         EXPECT_FALSE(std::filesystem::exists(out_)) << c.description;
     }
+}
+
+// What Japanese input methods give for CP932's wave dash, double bar, minus, cent, pound, not
+// and dash is written as those codes, which the console shows as their CP932 forms.
+TEST_F(ShmdefWriterTest, WritesTheCharactersInputMethodsGiveAsTheirCp932Codes) {
+    ASSERT_EQ(Definitions("[header]\nSystemTitle = " + Utf8(u8"〜‖−¢£¬—") +
+                          "\n[record]\nMappingName = M\nSize = 8\nDisplayName = " +
+                          Utf8(u8"温度〜圧力") + "\n"),
+              0)
+        << output_;
+    Decode();
+    EXPECT_EQ(header_.SystemTitle, "\x81\x60\x81\x61\x81\x7C\x81\x91\x81\x92\x81\xCA\x81\x5C");
+    EXPECT_EQ(platform::cp932::ToUtf8(header_.SystemTitle), Utf8(u8"～∥－￠￡￢―"));
+    EXPECT_EQ(records_[0].DisplayName, "温度～圧力");
+}
+
+// Paths name files of the system: they reach it byte for byte, whatever CP932 would make of them.
+TEST_F(ShmdefWriterTest, UsesThePathsExactlyAsGiven) {
+    const std::filesystem::path root = install_.Path();
+    const std::string wave = Utf8(u8"〜");
+    const std::string fullWidthTilde = Utf8(u8"～");
+    WriteFileBytes(root / ("in" + wave + ".txt"), "[record]\nMappingName = EXACT\nSize = 8\n");
+    WriteFileBytes(root / ("in" + fullWidthTilde + ".txt"), "[record]\nMappingName = NO\n");
+    const std::vector<std::string> outputs = {"out" + Utf8(u8"€") + ".dat", Utf8(u8"テスト〜.dat"),
+                                              Utf8(u8"a‖b.dat"), "raw\xFF.dat"};
+    for (const std::string& name : outputs) {
+        ASSERT_EQ(Run({"definitions", root / ("in" + wave + ".txt"), root / name}), 0) << output_;
+        out_ = root / name;
+        Decode();
+        EXPECT_EQ(records_[0].MappingName, "EXACT") << name;
+    }
+    std::set<std::string> expected = {"in" + wave + ".txt", "in" + fullWidthTilde + ".txt",
+                                      "tool_output.txt"};
+    expected.insert(outputs.begin(), outputs.end());
+    EXPECT_EQ(RootFiles(), expected);
+    // A name that is missing stays missing, although CP932 would read a file that exists.
+    std::filesystem::rename(root / ("in" + wave + ".txt"), root / ("x" + fullWidthTilde + ".txt"));
+    EXPECT_EQ(Run({"definitions", root / ("x" + wave + ".txt"), out_}), 1);
+    EXPECT_NE(output_.find("cannot read " + (root / ("x" + wave + ".txt")).string()),
+              std::string::npos)
+        << output_;
 }
 
 mode_t Permissions(const std::string& path) {
@@ -365,6 +407,8 @@ TEST_F(ShmdefWriterImageTest, WritesTheRecordAndTheRangeThatTheImageReaderReadsB
 TEST_F(ShmdefWriterImageTest, PlacesTheDataFileAndFillsUpToTheRangeAtItsPosition) {
     std::filesystem::create_directories(install_.Path() / "src");
     WriteFileBytes(install_.Path() / "src" / "from.bin", "abc");
+    WriteFileBytes(install_.Path() / "src" / Utf8(u8"d〜.bin"), "ok");
+    WriteFileBytes(install_.Path() / "src" / Utf8(u8"d～.bin"), "no");
     struct Case {
         std::string description;
         std::string managementName;  // UTF-8
@@ -388,6 +432,12 @@ TEST_F(ShmdefWriterImageTest, PlacesTheDataFileAndFillsUpToTheRangeAtItsPosition
          "p-00000009-RP.mng", "p-00000009-RP.bin", "\x01\x01"},
         {"[image]\nDataFromFile = src/from.bin\nRangeSize = 5\nFill = 0x2E\n", "f.mng", "f.bin",
          "abc.."},
+        // Paths are the system's bytes; the data file's name in the record is CP932, and the file
+        // bears the name the console opens for it.
+        {"[image]\nDataFromFile = src/" + Utf8(u8"d〜.bin") + "\nRangeSize = 2\n",
+         Utf8(u8"テスト〜.mng"), Utf8(u8"テスト〜.bin"), "ok"},
+        {"[image]\nPositionKind = 1\nDataFileName = " + Utf8(u8"波〜.dat") + "\nRangeSize = 1\n",
+         Utf8(u8"a‖b.mng"), Utf8(u8"波～.dat"), std::string(1, '\0')},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Image(c.description, c.managementName), 0) << c.description << output_;
