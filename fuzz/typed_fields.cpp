@@ -309,9 +309,9 @@ void Act(fuzz::InputReader& input, console::DataDisplayModel& display, Typed& ty
             break;
         }
         case 6:
+            // A single click or a key in the grid: it takes the focus and moves only its current
+            // cell, which the model never hears of; typed text stays.
             FocusOn(display, Focus::None);
-            display.MovedInGrid();
-            typed = {};
             break;
         case 7:
             SetValue(display, typed, first, before, snapshot);

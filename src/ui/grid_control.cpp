@@ -418,9 +418,7 @@ void GridControl::mouseDoubleClickEvent(QMouseEvent* event) {
 void GridControl::MoveCurrentTo(int row, int column) {
     const bool moved = row != currentRow_ || column != currentColumn_;
     MakeCurrent(row, column);
-    if (!moved) return;
-    emit CurrentCellMoved(row, column);
-    if (!hasFocus() || !QAccessible::isActive()) return;
+    if (!moved || !hasFocus() || !QAccessible::isActive()) return;
     QAccessibleEvent focus(this, QAccessible::Focus);
     focus.setChild(row * columns_ + column);
     QAccessible::updateAccessibility(&focus);

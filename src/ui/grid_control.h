@@ -96,8 +96,6 @@ class GridControl : public QFrame {
   signals:
     // A double click on (row, column), which is the current cell by then.
     void CellDoubleClicked(int row, int column);
-    // The user moved the current cell to (row, column): a click or a key.
-    void CurrentCellMoved(int row, int column);
 
   protected:
     void paintEvent(QPaintEvent* event) override;

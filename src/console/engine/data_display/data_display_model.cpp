@@ -271,8 +271,6 @@ bool DataDisplayModel::PickCell(int gridRow, int gridColumn) {
     return true;
 }
 
-void DataDisplayModel::MovedInGrid() { DropTypedTexts(); }
-
 bool DataDisplayModel::SelectSourceMemory(const std::string& label) {
     const MemoryRef memory = MemoryByLabel(MemoryTable, label);
     if (!memory.Usable()) return false;

@@ -120,10 +120,9 @@ class DataDisplayModel {
     // the value field (unless the focus is in it) shows the byte's value, so a press right after
     // the pick writes into it. Cells outside the data, and empty ones past the end of the memory,
     // pick nothing.
+    // A single click or a key in the grid moves only the grid's current cell, not the selection:
+    // it comes to the model not at all, and typed text stays.
     bool PickCell(int gridRow, int gridColumn);
-    // The user moved the grid's current cell (a click, a key): typed text no longer counts, and
-    // the fields show the page and the selected byte again (unless the focus is in one).
-    void MovedInGrid();
 
     // The source list chose `label`: the page start stays and its first byte is selected; past
     // the end of that memory its last page shows instead. Typed text no longer counts. False, and
@@ -187,9 +186,9 @@ class DataDisplayModel {
     // The page start and the selected byte's value, as the fields show them.
     std::string PageStartText() const;
     std::string SelectedValueText() const;
-    // The user moved the selection, the page or the grid's current cell another way than by the
-    // command that reads a field: typed text no longer counts, and the fields show the page and
-    // the selected byte unless the focus is in one.
+    // The user moved the selection or the page another way than by the command that reads a
+    // field: typed text no longer counts, and the fields show the page and the selected byte
+    // unless the focus is in one.
     void DropTypedTexts();
     void RefreshGrid();
     // The grid's cells from the bytes of the page, shown up to memory offset `readable`.

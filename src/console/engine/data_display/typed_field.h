@@ -3,7 +3,8 @@
 // (the offset the paging commands read) and "値" (the value "指定データ設定" writes).
 //
 // One rule for every such field: text the user typed that no command has used yet stays, shown,
-// until a command uses it or the user moves the selection or the page another way. The refresh
+// until a command uses it or the user moves the selection or the page another way (a double
+// click that picks a byte; a single click or a key in the grid moves neither). The refresh
 // never puts its own text over such text, nor over the field while the focus is in it, so a
 // press that comes a tick after the focus left the field (Tab to the button, the mouse button
 // held on it) still finds what was typed. A command uses the text the field shows at the press.

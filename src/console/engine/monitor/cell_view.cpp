@@ -75,7 +75,9 @@ void LayoutEmptyCell(CellView& cell) {
     cell.Comment.clear();
     cell.NameTextColour = cell_colour::kBlack;
     cell.NameBackColour = cell_colour::kWhite;
+    // Not read-only either, whatever row the cell showed before: every blank cell looks alike.
     cell.ValueEnabled = false;
+    cell.ValueReadOnly = false;
 }
 
 void LayoutRowCell(const MonitorRow& row, int radix, CellView& cell) {

@@ -43,7 +43,7 @@ struct CellView {
     bool SameLayout(const CellView& other) const;
 };
 
-// A cell beyond the table: empty texts, black on white, value edit disabled.
+// A cell beyond the table: empty texts, black on white, value edit disabled and not read-only.
 void LayoutEmptyCell(CellView& cell);
 // The cell of `row` in the display radix (10 or 16). The value text is the refresh's business.
 void LayoutRowCell(const MonitorRow& row, int radix, CellView& cell);

@@ -111,7 +111,6 @@ void CDIALOG_IMAGEDISP::CreateGrid() {
     grid_->show();
     connect(grid_, &ui::GridControl::CellDoubleClicked, this,
             &CDIALOG_IMAGEDISP::OnCellDoubleClicked);
-    connect(grid_, &ui::GridControl::CurrentCellMoved, this, &CDIALOG_IMAGEDISP::OnGridCellMoved);
 }
 
 // The controls right of the placeholder move right by the grid's growth, those beneath it move
@@ -416,14 +415,6 @@ void CDIALOG_IMAGEDISP::OnValueKillFocus() {
 void CDIALOG_IMAGEDISP::OnCellDoubleClicked(int row, int column) {
     ControlsToModel();
     if (model_.PickCell(row, column)) ModelToControls();
-}
-
-// Moving about the grid is moving to something else: what was typed into the fields no longer
-// counts, and they show the page and the selected byte again.
-void CDIALOG_IMAGEDISP::OnGridCellMoved() {
-    ControlsToModel();
-    model_.MovedInGrid();
-    ModelToControls();
 }
 
 void CDIALOG_IMAGEDISP::OnBinaryDump() {

@@ -112,7 +112,6 @@ class CDIALOG_IMAGEDISP : public ui::Dialog {
     void OnDumpList();
     void OnSiteFolder();
     void OnCellDoubleClicked(int row, int column);
-    void OnGridCellMoved();
 
     const CSharedMem_Table& memoryTable_;
     const CVQM_PROG_INIFile& iniFile_;

@@ -130,8 +130,8 @@ class CZORVEKDlg : public ui::Dialog {
     void ShowMonitor();
     void OnCbnSelchangeSharedMemory();
     void OnCbnSelchangeDefinitionPage();
-    // Lists the pages of memory slot `slot` and shows its selected page.
-    void FillDefinitionPageList(int slot);
+    // Lists the pages of memory slot `slot` and shows its selected page; true when it loaded one.
+    bool FillDefinitionPageList(int slot);
     // Loads page `page` of the current memory (-1: none) into the monitor.
     void LoadDefinitionPage(int page);
     void OnChangeValueEdit(int cell);

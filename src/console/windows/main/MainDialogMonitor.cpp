@@ -133,12 +133,14 @@ void CZORVEKDlg::OnCbnSelchangeSharedMemory() {
     CurrentMemoryListIndex = selection->CurrentMemoryListIndex;
     CurrentDefinitionIndex = selection->CurrentDefinitionIndex;
     EnableItem(id::kSequence, false);
-    FillDefinitionPageList(slot);
+    // A page the list showed already is not read and laid out again: the site log gets each of
+    // its rows' lines once, as from a page button.
+    const bool pageShown = FillDefinitionPageList(slot);
     const int page = Site.SelectedPageIndex[Index(slot)];
     if (page == -1) {
         Monitor->ClearTable();
         ShowMonitor();
-    } else {
+    } else if (!pageShown) {
         LoadDefinitionPage(page);
     }
     list->SetCurSel(slot);
@@ -146,7 +148,7 @@ void CZORVEKDlg::OnCbnSelchangeSharedMemory() {
     MembersToControls();
 }
 
-void CZORVEKDlg::FillDefinitionPageList(int slot) {
+bool CZORVEKDlg::FillDefinitionPageList(int slot) {
     const monitor::PageListView view = monitor::FillDefinitionPageList(Site, slot);
     auto* pages = Item<ui::ComboBox>(id::kPageList);
     pages->ResetContent();
@@ -165,6 +167,7 @@ void CZORVEKDlg::FillDefinitionPageList(int slot) {
         ClearPage();
     }
     EnableCsvXlsButtons();
+    return view.PageToLoad >= 0;
 }
 
 // No page shown: empty cells, and nothing for "csv" and "xls" to open.

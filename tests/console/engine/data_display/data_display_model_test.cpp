@@ -199,7 +199,7 @@ TEST_F(DataDisplayModelTest, ADoubleClickPicksADataCellOnlyAndSelectsItAtOnce) {
     model.Value.Focus(false);
 
     // While the address is being edited, and after the focus left it, the tick leaves the typed
-    // text alone; moving about the grid drops it.
+    // text alone; a pick drops it.
     model.Address.Focus(true);
     model.Address.Take("0x3");
     model.Tick();
@@ -207,7 +207,7 @@ TEST_F(DataDisplayModelTest, ADoubleClickPicksADataCellOnlyAndSelectsItAtOnce) {
     model.Address.Focus(false);
     model.Tick();
     EXPECT_EQ(model.Address.Text(), "0x3");
-    model.MovedInGrid();
+    ASSERT_TRUE(model.PickCell(1, 2));
     EXPECT_EQ(model.Address.Text(), "0x00000100");
 
     // Past the end of a small memory a cell is empty and picks nothing.
@@ -343,7 +343,6 @@ TEST_F(DataDisplayModelTest, TypedTextStaysUntilACommandUsesItOrTheUserMovesElse
              Case{"a double click", "0x200", [](auto& m) { m.PickCell(2, 2); }, false, false},
              Case{"a double click past the end", "0x200",
                   [](auto& m) { m.PickCell(kGridRows - 1, 1); }, true, true},
-             Case{"a move in the grid", "0x200", [](auto& m) { m.MovedInGrid(); }, false, false},
              Case{"another source", "0x200", [&](auto& m) { m.SelectSourceMemory(medium); }, false,
                   false},
              Case{"an opener", "0x200",

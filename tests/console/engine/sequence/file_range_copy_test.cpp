@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -64,6 +65,59 @@ TEST_F(FileRangeCopyTest, CopiesTheRangeBehindZerosUpToTheDestinationOffset) {
     ASSERT_EQ(CopyFilePart(Source(), Destination(), 10, 5000, 16), kCopyDone);
     EXPECT_EQ(ReadFileBytes(second), std::string(5000, '\0') + source_.substr(10, 16));
     EXPECT_EQ(ReadFileBytes(Destination()), ReadFileBytes(second));
+}
+
+// A symbolic link in the destination's place is replaced by the new file, under the link's name:
+// what it pointed to (a file, a folder, nothing) is never written.
+TEST_F(FileRangeCopyTest, ALinkInTheDestinationsPlaceIsReplacedByTheNewFile) {
+    const std::string outside = folder_ / "outside.bin";
+    WriteFileBytes(outside, "outside");
+    fs::create_directory(folder_.Path() / "elsewhere");
+    struct Case {
+        const char* what;
+        std::string pointsTo;
+        const char* linkName;
+    };
+    for (const Case& c : {Case{"a file", outside, "data.bin"},
+                          Case{"a file, the link spelt in other case", outside, "DATA.BIN"},
+                          Case{"a folder", folder_ / "elsewhere", "data.bin"},
+                          Case{"nothing", folder_ / "missing.bin", "data.bin"}}) {
+        const std::string link = folder_ / (std::string("to/") + c.linkName);
+        ASSERT_EQ(::symlink(c.pointsTo.c_str(), link.c_str()), 0) << c.what;
+        EXPECT_EQ(CopyFilePart(Source(), Destination(), 3, 2, 5), kCopyDone) << c.what;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(link))) << c.what;
+        EXPECT_EQ(ReadFileBytes(link), std::string(2, '\0') + source_.substr(3, 5)) << c.what;
+        EXPECT_EQ(Names(folder_ / "to"), std::set<std::string>{c.linkName}) << c.what;
+        fs::remove(link);
+    }
+    EXPECT_EQ(ReadFileBytes(outside), "outside");
+    EXPECT_TRUE(fs::is_empty(folder_.Path() / "elsewhere"));
+    EXPECT_FALSE(fs::exists(folder_.Path() / "missing.bin"));
+}
+
+// With names that differ only in ASCII case, the exact spelling is taken; without one, the first
+// of them in byte order (upper-case letters come before lower-case ones).
+TEST_F(FileRangeCopyTest, AnExactSpellingWinsElseTheFirstInByteOrder) {
+    WriteFileBytes(folder_ / "from/DATA.BIN", "upper source");
+    struct Case {
+        const char* name;
+        const char* written;
+        const char* kept;
+        std::string bytes;
+    };
+    for (const Case& c : {Case{"data.bin", "data.bin", "DATA.BIN", source_},
+                          Case{"DATA.BIN", "DATA.BIN", "data.bin", "upper source"},
+                          Case{"Data.Bin", "DATA.BIN", "data.bin", "upper source"}}) {
+        WriteFileBytes(folder_ / "to/data.bin", "old");
+        WriteFileBytes(folder_ / "to/DATA.BIN", "old");
+        ASSERT_EQ(CopyFilePart(folder_ / (std::string("from/") + c.name),
+                               folder_ / (std::string("to/") + c.name), 0, 0, 0),
+                  kCopyDone)
+            << c.name;
+        EXPECT_EQ(ReadFileBytes(folder_ / (std::string("to/") + c.written)), c.bytes) << c.name;
+        EXPECT_EQ(ReadFileBytes(folder_ / (std::string("to/") + c.kept)), "old") << c.name;
+        EXPECT_EQ(Names(folder_ / "to"), (std::set<std::string>{"DATA.BIN", "data.bin"})) << c.name;
+    }
 }
 
 TEST_F(FileRangeCopyTest, ACountIsCutAtTheEndOfTheSource) {
@@ -159,6 +213,94 @@ TEST_F(FailedFileRangeCopyTest, OnAFullFileSystem) {
     if (result == testing_support::kNoSmallFileSystem)
         GTEST_SKIP() << "no small file system of a mount namespace of our own here";
     EXPECT_EQ(result, 0);
+}
+
+// ---- as an ordinary user ----------------------------------------------------------------------
+
+constexpr uid_t kNobody = 65534;
+
+// Runs step in a child process as an ordinary user: nobody when the tests run as root, else the
+// user who runs them. Its result, or 255 when the user could not be changed.
+int AsOrdinaryUser(const std::function<int()>& step) {
+    return RunInChild([&] {
+        if (::geteuid() == 0 && (::setresgid(kNobody, kNobody, kNobody) != 0 ||
+                                 ::setresuid(kNobody, kNobody, kNobody) != 0))
+            return 255;
+        return step();
+    });
+}
+
+// The user's own: nobody's when the tests run as root.
+void OwnedByTheUser(const std::string& path) {
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::lchown(path.c_str(), kNobody, kNobody), 0) << path;
+    }
+}
+
+// A destination the user may not remove is not replaced (nor written through a link); a missing
+// one the user cannot create is a failed write. Every refusal leaves the folder as it was.
+TEST_F(FileRangeCopyTest, WhatTheUserMayNotRemoveIsKept) {
+    enum class Old { File, Link, None };
+    struct Case {
+        const char* what;
+        mode_t folderMode;
+        Old old;
+        mode_t fileMode;
+        bool othersFile;  // the folder and the file are another user's (only when run as root)
+        int expected;
+    };
+    const std::string to = folder_ / "to";
+    const std::string outside = folder_ / "outside.bin";
+    WriteFileBytes(outside, "outside");
+    for (const std::string& path : {folder_.String(), folder_ / "from", Source(), outside}) {
+        OwnedByTheUser(path);
+    }
+    for (const Case& c : {
+             Case{"its own file", 0755, Old::File, 0644, false, kCopyDone},
+             Case{"a link", 0755, Old::Link, 0, false, kCopyDone},
+             Case{"a read-only file", 0755, Old::File, 0444, false, kCopyDestinationKept},
+             Case{"a file in a folder it may not write", 0555, Old::File, 0644, false,
+                  kCopyDestinationKept},
+             Case{"a link in a folder it may not write", 0555, Old::Link, 0, false,
+                  kCopyDestinationKept},
+             Case{"another's file in a sticky folder", 01777, Old::File, 0666, true,
+                  kCopyDestinationKept},
+             Case{"no file in a folder it may not write", 0555, Old::None, 0, false,
+                  kCopyWriteFailed},
+         }) {
+        if (c.othersFile && ::geteuid() != 0) continue;  // no other user to give them to
+        fs::remove_all(to);
+        fs::create_directory(to);
+        if (c.old == Old::File) {
+            WriteFileBytes(Destination(), "old");
+            ASSERT_EQ(::chmod(Destination().c_str(), c.fileMode), 0);
+        } else if (c.old == Old::Link) {
+            ASSERT_EQ(::symlink(outside.c_str(), Destination().c_str()), 0);
+        }
+        if (!c.othersFile) {
+            OwnedByTheUser(to);
+            if (c.old != Old::None) OwnedByTheUser(Destination());
+        }
+        ASSERT_EQ(::chmod(to.c_str(), c.folderMode), 0);
+
+        EXPECT_EQ(AsOrdinaryUser([&] { return CopyFilePart(Source(), Destination(), 0, 0, 4); }),
+                  c.expected)
+            << c.what;
+        ASSERT_EQ(::chmod(to.c_str(), 0755), 0);
+        const bool copied = c.expected == kCopyDone;
+        EXPECT_EQ(Names(to), (c.old == Old::None ? std::set<std::string>{}
+                                                 : std::set<std::string>{"data.bin"}))
+            << c.what;
+        if (copied) {
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Destination()))) << c.what;
+            EXPECT_EQ(ReadFileBytes(Destination()), source_.substr(0, 4)) << c.what;
+        } else if (c.old == Old::File) {
+            EXPECT_EQ(ReadFileBytes(Destination()), "old") << c.what;
+        } else if (c.old == Old::Link) {
+            EXPECT_TRUE(fs::is_symlink(Destination())) << c.what;
+        }
+        EXPECT_EQ(ReadFileBytes(outside), "outside") << c.what;
+    }
 }
 
 TEST_F(FileRangeCopyTest, AShortReadStopsTheCopyWithItsOwnResult) {

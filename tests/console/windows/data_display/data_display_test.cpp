@@ -278,33 +278,6 @@ TEST_F(DataDisplayTest, ADoubleClickedByteIsSelectedAtOnceAndATypedValueIsWritte
     EXPECT_TRUE(modal.texts.empty());
 }
 
-// Moving about the grid, with a click or a key, is moving to something else: the value typed is
-// dropped, the tick shows the selected byte's own value, and that is what a press writes.
-TEST_F(DataDisplayTest, AMoveInTheGridDropsTheTypedValue) {
-    ui::GridControl& grid = window->Grid();
-    const std::vector<std::pair<const char*, std::function<void()>>> moves = {
-        {"click",
-         [&] { QTest::mouseClick(&grid, Qt::LeftButton, {}, grid.CellRect(4, 4).center()); }},
-        {"key", [&] {
-             grid.setFocus();
-             QTest::keyClick(&grid, Qt::Key_Right);
-         }}};
-    for (const auto& [name, move] : moves) {
-        ASSERT_TRUE(Open(kSource, 0x10));
-        Activate();
-        TypeInto(id::kValue, "0x1A5");
-        TypeInto(id::kAddress, "0x40");
-        move();
-        window->OnTimer(kTick);
-        const std::string before = memories.Bytes(kSource);
-        EXPECT_EQ(window->ItemText(id::kAddress), "0x00000010") << name;
-        EXPECT_EQ(window->ItemText(id::kValue), "0x" + Hex(memories.View(kSource)[0x10])) << name;
-        Click(id::kSetValue);
-        EXPECT_EQ(memories.Bytes(kSource), before) << name;
-        EXPECT_EQ(RedCell(), (std::pair{1, 1})) << name << ": the selection stays";
-    }
-}
-
 TEST_F(DataDisplayTest, AValueWithoutItsHexadecimalPrefixIsRefusedAndNothingIsWritten) {
     ASSERT_TRUE(Open(kSource));
     const std::uint8_t before = memories.View(kSource)[0];
@@ -323,6 +296,15 @@ TEST_F(DataDisplayTest, AValueWithoutItsHexadecimalPrefixIsRefusedAndNothingIsWr
 // comes.
 enum class Press { Click, TabTickSpace, MouseDownTickUp };
 
+// What happens between typing into a field and the press. A single click or a key in the grid
+// moves the grid's current cell, not the selection: the typed text stays and the press uses it.
+enum class Between {
+    Nothing,
+    Tick,         // a tick with the focus still in the field
+    ClickInGrid,  // a single click on another data cell, then a tick
+    KeyInGrid,    // the right arrow key in the grid, then a tick
+};
+
 // Each way onto a page, pressed with or without a typed value, at once or after a tick.
 enum class Way {
     SmallerSourceMemory,    // the 4 KiB memory at 0xF00, then the 100-byte one chosen
@@ -335,6 +317,7 @@ enum class Way {
     DoubleClick,            // byte 0x23 of the page from 0x10
     TypedBack,              // "0x400" typed at page 0x200, then "<<"
     TypedForward,           // "0x400" typed at page 0x200, then ">>"
+    TypedGoTo,              // "0x400" typed at page 0x200, then "指定アドレス表示"
 };
 
 struct WayIn {
@@ -344,14 +327,15 @@ struct WayIn {
     std::uint32_t page;  // the page shown
     std::uint32_t selected;  // the byte shown selected (red, "相対ｱﾄﾞﾚｽ" of "設定データ")
     bool writable;           // false: the selected byte lies past the object's present end
-    Press press = Press::Click;  // how the paging button of a way through one is pressed
+    Press press = Press::Click;          // how the paging button of a way through one is pressed
+    Between between = Between::Nothing;  // after the offset is typed, before that press
 };
 
 struct SetCase {
     WayIn in;
     bool typed;
-    bool tick;    // a tick with the focus still in 値 (Press::Click only)
-    Press press;  // how "指定データ設定" is pressed
+    Between between;  // after 値 is typed (Press::Click only)
+    Press press;      // how "指定データ設定" is pressed
 };
 
 void PrintTo(const SetCase& c, std::ostream* out) { *out << c.in.name; }
@@ -360,7 +344,7 @@ class DataDisplaySetTest : public DataDisplayTest, public ::testing::WithParamIn
   protected:
     static constexpr std::uint32_t kCut = 0xF00;
 
-    void TakeWay(Way way, Press press) {
+    void TakeWay(Way way, Press press, Between between) {
         switch (way) {
             case Way::SmallerSourceMemory:
                 ASSERT_TRUE(Open(kBig, 0xF00));
@@ -399,12 +383,34 @@ class DataDisplaySetTest : public DataDisplayTest, public ::testing::WithParamIn
                 break;
             case Way::TypedBack:
             case Way::TypedForward:
+            case Way::TypedGoTo:
                 ASSERT_TRUE(Open(kBig, 0x200));
                 TypeInto(id::kAddress, "0x400");
-                PressButton(way == Way::TypedBack ? id::kPageBack : id::kPageForward, id::kAddress,
-                            press);
+                Do(between);
+                PressButton(way == Way::TypedBack      ? id::kPageBack
+                            : way == Way::TypedForward ? id::kPageForward
+                                                       : id::kShowAddress,
+                            id::kAddress, press);
                 break;
         }
+    }
+
+    void Do(Between between) {
+        ui::GridControl& grid = window->Grid();
+        switch (between) {
+            case Between::Nothing:
+                return;
+            case Between::Tick:
+                break;
+            case Between::ClickInGrid:
+                QTest::mouseClick(&grid, Qt::LeftButton, {}, grid.CellRect(5, 7).center());
+                break;
+            case Between::KeyInGrid:
+                grid.setFocus();
+                QTest::keyClick(&grid, Qt::Key_Right);
+                break;
+        }
+        window->OnTimer(kTick);
     }
 
     // Tab from the focused field on until `button` has the focus.
@@ -455,10 +461,10 @@ class DataDisplaySetTest : public DataDisplayTest, public ::testing::WithParamIn
 TEST_P(DataDisplaySetTest, OnlyTheByteShownSelectedIsWrittenWithTheValueShown) {
     const SetCase& c = GetParam();
     Activate();
-    TakeWay(c.in.way, c.in.press);
+    TakeWay(c.in.way, c.in.press, c.in.between);
     ExpectShownSelection(c.in);
     if (c.typed) TypeInto(id::kValue, "0x1A5");
-    if (c.tick) window->OnTimer(kTick);
+    Do(c.between);
     ExpectShownSelection(c.in);
 
     std::string expected = memories.Bytes(c.in.record);
@@ -500,14 +506,26 @@ std::vector<SetCase> SetCases() {
         {"TypedForwardByTab", Way::TypedForward, F::kBig, 0x500, 0x500, true, Press::TabTickSpace},
         {"TypedForwardByMouse", Way::TypedForward, F::kBig, 0x500, 0x500, true,
          Press::MouseDownTickUp},
+        {"TypedBackAfterAClickInTheGrid", Way::TypedBack, F::kBig, 0x300, 0x300, true, Press::Click,
+         Between::ClickInGrid},
+        {"TypedForwardAfterAKeyInTheGrid", Way::TypedForward, F::kBig, 0x500, 0x500, true,
+         Press::Click, Between::KeyInGrid},
+        {"TypedGoToAfterAClickInTheGrid", Way::TypedGoTo, F::kBig, 0x400, 0x400, true, Press::Click,
+         Between::ClickInGrid},
+        {"TypedGoToAfterAKeyInTheGrid", Way::TypedGoTo, F::kBig, 0x400, 0x400, true, Press::Click,
+         Between::KeyInGrid},
     };
     std::vector<SetCase> cases;
     for (const WayIn& in : ways) {
-        for (const bool typed : {false, true}) {
-            for (const bool tick : {false, true}) cases.push_back({in, typed, tick, Press::Click});
+        for (const Between between : {Between::Nothing, Between::Tick}) {
+            cases.push_back({in, false, between, Press::Click});
         }
-        cases.push_back({in, true, false, Press::TabTickSpace});
-        cases.push_back({in, true, false, Press::MouseDownTickUp});
+        for (const Between between :
+             {Between::Nothing, Between::Tick, Between::ClickInGrid, Between::KeyInGrid}) {
+            cases.push_back({in, true, between, Press::Click});
+        }
+        cases.push_back({in, true, Between::Nothing, Press::TabTickSpace});
+        cases.push_back({in, true, Between::Nothing, Press::MouseDownTickUp});
     }
     return cases;
 }
@@ -519,7 +537,17 @@ INSTANTIATE_TEST_SUITE_P(WaysIn, DataDisplaySetTest, ::testing::ValuesIn(SetCase
                                  std::string(c.in.name) + (c.typed ? "Typed" : "Untyped");
                              switch (c.press) {
                                  case Press::Click:
-                                     return name + (c.tick ? "AfterATick" : "AtOnce");
+                                     switch (c.between) {
+                                         case Between::Nothing:
+                                             return name + "AtOnce";
+                                         case Between::Tick:
+                                             return name + "AfterATick";
+                                         case Between::ClickInGrid:
+                                             return name + "AfterAClickInTheGrid";
+                                         case Between::KeyInGrid:
+                                             return name + "AfterAKeyInTheGrid";
+                                     }
+                                     return name;
                                  case Press::TabTickSpace:
                                      return name + "TabTickSpace";
                                  case Press::MouseDownTickUp:
@@ -540,14 +568,19 @@ void PrintTo(const PickCase& c, std::ostream* out) { *out << c.name; }
 class DataDisplayPickTest : public DataDisplayTest,
                             public ::testing::WithParamInterface<PickCase> {};
 
+// It changes nothing: a value typed before it stays and is written into the byte selected.
 TEST_P(DataDisplayPickTest, ADoubleClickOutsideTheBytesPicksNothing) {
     const PickCase& c = GetParam();
     ASSERT_TRUE(Open(c.record));
-    LeaveAddressField();
+    Activate();
+    TypeInto(id::kValue, "0x1A5");
     DoubleClick(c.row, c.column);
     window->OnTimer(kTick);
     EXPECT_EQ(RedCell(), (std::pair{1, 1}));
     EXPECT_EQ(window->ItemText(id::kSelectedOffset), "0x00000000  ( 0 )");
+    EXPECT_EQ(window->ItemText(id::kValue), "0x1A5");
+    Click(id::kSetValue);
+    EXPECT_EQ(memories.View(c.record)[0], 0xA5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cells, DataDisplayPickTest,

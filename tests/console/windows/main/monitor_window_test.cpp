@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFocusEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -29,6 +30,7 @@
 #include "console/windows/main/MainDialogTemplate.h"
 #include "service/image_file.h"
 #include "service/launchers.h"
+#include "support/file_bytes.h"
 #include "target_process.h"
 #include "ui/combo_box.h"
 #include "ui/scroll_bar.h"
@@ -351,6 +353,54 @@ TEST_F(MonitorWindowTest, PagesMemoriesAndScrollingChangeWhatTheCellsShow) {
     window.Item<ui::ComboBox>(id::kPageList)->SetCurSel(0);
     window.SendCommand(id::kPageList, ui::Notification::SelectionChanged);
     EXPECT_EQ(Name(0), "byte");
+}
+
+int CountOf(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// Another memory's page is read and laid out once: the site log gets one line for its row past
+// the end and one for its text row, as a page button gives.
+TEST_F(MonitorWindowTest, ChoosingAnotherMemoryWritesEachRowsLineOnce) {
+    WritePage("pb.csv", std::string(kPageHeader) + "0,C4,guide,,\r\n0x100,B,far,0,\r\n");
+    fs::create_directories(fixture_.SiteFolder() / "log");
+    Start();
+    const std::string logPath = console_->app.IniFile.SiteLogFile;
+    Window().Item<ui::ComboBox>(id::kMemoryList)->SetCurSel(1);
+    Window().SendCommand(id::kMemoryList, ui::Notification::SelectionChanged);
+    ASSERT_EQ(Name(1), "far");
+    const std::string log = testing_support::ReadFileBytes(logPath);
+    EXPECT_EQ(CountOf(log, "メモリ取得 :[-001] 0x00000100"), 1) << log;
+    EXPECT_EQ(CountOf(log, "ガイドメッセージ表示 "), 1) << log;
+    Tick();
+    Tick();
+    EXPECT_EQ(CountOf(testing_support::ReadFileBytes(logPath), "メモリ取得 "), 1);
+}
+
+// A cell a read-only row (a code-table row) left, once a shorter page shows, looks like every
+// other blank cell.
+TEST_F(MonitorWindowTest, BlankCellsLookAlikeWhateverRowTheyShowedBefore) {
+    std::string tableRows = kPageHeader;
+    for (int row = 0; row < 12; ++row) {
+        tableRows += std::to_string(row) + ",PB001,t" + std::to_string(row) + ",0,\r\n";
+    }
+    WritePage("p1.csv", tableRows);
+    Start();
+    ASSERT_EQ(Name(5), "t5");
+    ASSERT_TRUE(ValueEdit(5)->isReadOnly());
+    Window().Item<ui::ComboBox>(id::kMemoryList)->SetCurSel(1);
+    Window().SendCommand(id::kMemoryList, ui::Notification::SelectionChanged);
+    ASSERT_EQ(Name(0), "bword");
+    constexpr int kNeverShowedARow = 23;
+    for (const int cell : {1, 5, 11}) {
+        EXPECT_FALSE(Window().IsItemEnabled(id::kFirstValueCell + cell)) << cell;
+        EXPECT_TRUE(ValueEdit(cell)->grab().toImage() ==
+                    ValueEdit(kNeverShowedARow)->grab().toImage())
+            << cell;
+    }
 }
 
 // ---- Dragging the thumbs ------------------------------------------------------------------
