@@ -21,6 +21,8 @@ namespace platform {
 namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+// How often the watcher looks for a signal that no thread has taken.
+constexpr int kLookMilliseconds = 100;
 
 // Write ends of the installed object's pipes, -1 while none is installed. Read by the handler.
 std::atomic<int> installedWriteFd{-1};
@@ -173,11 +175,22 @@ void TerminationSignals::WatchForOverdueEnd(int graceMilliseconds, int boundMill
 
 void TerminationSignals::WatchOverdue(int graceMilliseconds, int boundMilliseconds,
                                       const std::function<void()>& onOverdue) {
+    sigset_t terminations;
+    sigemptyset(&terminations);
+    for (const int signalNumber : kSignals) sigaddset(&terminations, signalNumber);
     pollfd entries[2] = {{watchReadFd_, POLLIN, 0}, {stopReadFd_, POLLIN, 0}};
     for (;;) {
-        if (::poll(entries, 2, -1) < 0 && errno != EINTR) return;
-        if ((entries[1].revents & POLLIN) != 0) return;
-        if ((entries[0].revents & POLLIN) != 0) break;
+        const int ready = ::poll(entries, 2, kLookMilliseconds);
+        if (ready < 0 && errno != EINTR) return;
+        if (ready > 0 && (entries[1].revents & POLLIN) != 0) return;
+        if (ready > 0 && (entries[0].revents & POLLIN) != 0) break;
+        // The kernel may have chosen a thread that waits in a call no signal ends (a read of a
+        // hard network mount) to take the signal: it stays pending for the process, and no
+        // handler runs until it is taken here.
+        siginfo_t info;
+        const timespec none{0, 0};
+        const int taken = ::sigtimedwait(&terminations, &info, &none);
+        if (taken > 0) OnTerminationSignal(taken);
     }
     Drain(watchReadFd_);
     // The thread that hears the signal as usual ends the process within the grace, or stops the

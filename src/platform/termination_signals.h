@@ -47,6 +47,9 @@ class TerminationSignals {
     // end within the grace, it claims it, runs `onOverdue` on a thread of its own, gives it the
     // bound to return and ends the process with _exit(0) whatever the other threads are doing. Call
     // it once, on an installed object; the thread ends with the object. Times in milliseconds.
+    // A signal the kernel gave to a thread that waits where no signal reaches it (the handler
+    // never runs there) is taken by the watcher, which then makes it readable on Descriptor() as
+    // well.
     void WatchForOverdueEnd(int graceMilliseconds, int boundMilliseconds,
                             std::function<void()> onOverdue);
 
