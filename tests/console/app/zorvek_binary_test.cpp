@@ -25,6 +25,7 @@
 #include "platform/cp932.h"
 #include "platform/files.h"
 #include "platform/lock_file.h"
+#include "service/image_file.h"
 #include "support/file_bytes.h"
 #include "support/memory_holder.h"
 #include "support/stalled_mount.h"
@@ -225,6 +226,10 @@ constexpr int kEndMilliseconds = 12000;
 #else
 constexpr int kEndMilliseconds = 3000;
 #endif
+
+// How long a program whose window thread never comes back may take to end after SIGTERM: far more
+// than the grace it is given, so that a busy machine does not fail the test.
+constexpr int kStalledEndBoundMilliseconds = 60000;
 
 // SIGTERM ends the program within the time with exit code 0, its memories removed as at a normal
 // end.
@@ -481,6 +486,83 @@ TEST(ZorvekBinarySignals, ATerminationSignalAbandonsASiteCopyStalledOnARead) {
     EXPECT_TRUE(fs::exists(fixture.Root() / "site" / "COPY" / "map"));
     EXPECT_TRUE(FileHolds(fixture.Root() / "log" / "Oskerd_Log.log", "実行中のコピー("));
 }
+
+// An operation of the window's thread whose file lies on a hard-mounted share that stopped
+// answering: the thread waits in the kernel for good and never hears a signal. A request to end
+// ends the console all the same, with 0, after a short grace: the memories no other process holds
+// are removed, and the debug log names the call left waiting and its file.
+struct StalledOperation {
+    const char* name;  // ZORVEK_OPERATION of the stalling console
+};
+
+class ZorvekBinaryStalled : public ::testing::TestWithParam<StalledOperation> {};
+
+TEST_P(ZorvekBinaryStalled, ATerminationSignalEndsTheConsoleWhoseWindowThreadWaitsOnAHungMount) {
+    const std::string operation = GetParam().name;
+    FixtureInstallation fixture("DEMO");
+    WriteDemoSite(fixture);
+    const fs::path img = fixture.SiteFolder() / "img";
+    testing_support::TempFolder mounts;
+    const fs::path mountPoint =
+        operation == "fexcopy" ? img / "fexcopy_from" : mounts.Path() / "hung";
+    const testing_support::StalledMount hung(
+        mountPoint, testing_support::StalledMount::Interrupts::IgnoredAsOnAHardMount);
+    if (!hung.Mounted()) GTEST_SKIP() << "no FUSE mount here (it needs root and /dev/fuse)";
+    if (operation == "save") {
+        // The save reads the image's management file first.
+        fs::create_symlink(hung.File(), img / "snap.mng");
+    } else if (operation == "load") {
+        service::ImageRecord record;
+        record.MemoryName = "def_PLANT_STATUS";
+        record.MemorySize = 4096;
+        record.RangeSize = 256;
+        record.MaskPattern = service::kImageMaskPattern;
+        const service::ImageRecordBytes bytes = service::EncodeImageRecord(record);
+        testing_support::WriteFileBytes(
+            img / "snap.mng",
+            std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        fs::create_symlink(hung.File(), img / "snap.bin");
+    } else {
+        fs::create_directories(img / "fexcopy_to");
+        FixtureInstallation::WriteFile(fixture.SiteFolder() / "seq" / "copy.csv",
+                                       std::string("fexcopy,0,") + hung.kFileName + ",0,16\r\n");
+    }
+    InstallProgram(fixture);
+    if (HasFatalFailure()) return;
+    fs::copy_file(ZORVEK_STALLING_CONSOLE, fixture.BinFolder() / "stalling_console");
+
+    QProcess program;
+    qputenv("ZORVEK_OPERATION", QByteArray::fromStdString(operation));
+    StartOffscreen(program, fixture.BinFolder(), "stalling_console");
+    qunsetenv("ZORVEK_OPERATION");
+    ASSERT_TRUE(program.waitForStarted(30000));
+    ASSERT_TRUE(BecomesTrue(program, [&] { return hung.ReadAsked(); }))
+        << "the operation did not reach the file " << program.readAllStandardError().toStdString();
+    ASSERT_EQ(program.state(), QProcess::Running);
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    // A bound only against a program that never ends: the grace and the end take a few seconds.
+    const bool ended = program.waitForFinished(kStalledEndBoundMilliseconds);
+    if (!ended) {
+        program.kill();
+        program.waitForFinished(30000);
+    }
+    ASSERT_TRUE(ended) << "still running long after SIGTERM";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    for (const std::string& name : fixture.MemoryNames()) {
+        EXPECT_FALSE(fs::exists(fs::path("/dev/shm") / name)) << name;
+    }
+    const fs::path log = fixture.Root() / "log" / "Oskerd_Log.log";
+    EXPECT_TRUE(FileHolds(log, "終わらない操作(")) << "the debug log does not say what was left";
+    EXPECT_TRUE(FileHolds(log, hung.File().string() + ")を残したまま終了します。"))
+        << testing_support::ReadFileBytes(log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, ZorvekBinaryStalled,
+                         ::testing::Values(StalledOperation{"save"}, StalledOperation{"load"},
+                                           StalledOperation{"fexcopy"}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // The documented way to a new installation: scripts/new-installation from the build, then the
 // program started in its bin folder finds its site, its memory and its pages.
