@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <system_error>
 #include <vector>
 
 #include "console/fixture_installation.h"
@@ -69,14 +70,27 @@ void WriteDemoSite(FixtureInstallation& fixture) {
                      "INITIAL_ZRV_NAME_003=TREND_BUFFER"});
 }
 
+// The screenshots folder keeps the last picture of each name for people to look at. A run writes
+// and reads its own file there, so that test processes side by side never read each other's half
+// written picture; KeepPicture then puts it in place under its name.
+fs::path PictureOfThisRun(const std::string& name) {
+    const fs::path screenshots = fs::path(ZORVEK_TEST_BIN_DIR) / "screenshots";
+    fs::create_directories(screenshots);
+    const fs::path picture = screenshots / (name + "." + std::to_string(::getpid()) + ".png");
+    fs::remove(picture);
+    return picture;
+}
+
+void KeepPicture(const fs::path& picture, const std::string& name) {
+    std::error_code ignored;
+    fs::rename(picture, picture.parent_path() / (name + ".png"), ignored);
+}
+
 // Starts the program of `bin` offscreen, lets it save a picture of its main window as
 // screenshots/<name>.png and end through "終了", and checks the banner's colour in it.
 void ExpectBannerAfterAStart(const fs::path& bin, const std::string& name, const QColor& banner,
                              const QColor& absent, const QStringList& arguments = {}) {
-    const fs::path screenshots = fs::path(ZORVEK_TEST_BIN_DIR) / "screenshots";
-    fs::create_directories(screenshots);
-    const fs::path picture = screenshots / (name + ".png");
-    fs::remove(picture);
+    const fs::path picture = PictureOfThisRun(name);
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
@@ -103,6 +117,7 @@ void ExpectBannerAfterAStart(const fs::path& bin, const std::string& name, const
     ASSERT_FALSE(bounds.isEmpty()) << "no banner colour at the bottom left of the picture";
     EXPECT_GT(bounds.width() * bounds.height(), 400);
     EXPECT_EQ(ui_test::CountPixels(image, absent), 0);
+    KeepPicture(picture, name);
 }
 
 const QColor kGreen(0x00, 0x80, 0x00);
@@ -175,8 +190,7 @@ TEST(ZorvekBinary, StartedOutsideItsBinFolderSaysSoOnStandardError) {
     const fs::path elsewhere = fixture.Root() / "tools";
     fs::create_directories(elsewhere);
 
-    const fs::path picture = fs::path(ZORVEK_TEST_BIN_DIR) / "screenshots" / "elsewhere.png";
-    fs::create_directories(picture.parent_path());
+    const fs::path picture = PictureOfThisRun("elsewhere");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     environment.insert("ZORVEK_SCREENSHOT", QString::fromStdString(picture.string()));
@@ -196,6 +210,7 @@ TEST(ZorvekBinary, StartedOutsideItsBinFolderSaysSoOnStandardError) {
               std::string::npos)
         << errors;
     EXPECT_EQ(ui_test::CountPixels(QImage(QString::fromStdString(picture.string())), kGreen), 0);
+    KeepPicture(picture, "elsewhere");
 }
 
 // Starts the program `name` of `bin` offscreen, without a picture.
