@@ -332,6 +332,26 @@ SharedMemoryResult SharedMemory::Open(const std::string& name, std::size_t size,
     return created ? SharedMemoryResult::Created : SharedMemoryResult::Opened;
 }
 
+void SharedMemory::RemoveNamesOfUnheldObjects() {
+    std::vector<std::pair<std::string, FileObjectId>> objects;
+    {
+        OpenViews& views = TheOpenViews();
+        const std::lock_guard<std::mutex> hold(views.lock);
+        for (const auto& [base, view] : views.byBase) {
+            objects.emplace_back(view->objectPath_, FileObjectId{view->device_, view->inode_});
+        }
+    }
+    std::map<dev_t, std::optional<std::set<FileObjectId>>> heldByOthers;
+    for (const auto& [objectPath, object] : objects) {
+        if (heldByOthers.count(object.device) == 0) {
+            heldByOthers[object.device] = HeldObjects(object.device, HolderScope::OtherProcesses);
+        }
+        const std::optional<std::set<FileObjectId>>& held = heldByOthers[object.device];
+        // Not knowing who holds it must not destroy a live object.
+        if (held) RemoveIfStill(objectPath, object, held);
+    }
+}
+
 void SharedMemory::Close() {
     if (view_ == nullptr) {
         return;

@@ -104,6 +104,11 @@ class SharedMemory {
     // when it was missing.
     static bool Remove(const std::string& name);
 
+    // For a process about to end while its window thread cannot come back to close its views
+    // (callable from any thread): removes the name of each open view's object that this user
+    // owns and no other process holds, as closing would at the end. The views stay mapped.
+    static void RemoveNamesOfUnheldObjects();
+
   private:
     friend void FollowRecreatedMemory(const void* address);
 

@@ -156,6 +156,22 @@ int WriteDebugLog(int channelNumber, const char* text) {
     return 0;
 }
 
+int WriteDebugLogFromAnyThread(int channelNumber, const char* text) {
+    if (channelNumber != kMirlanChannel && channelNumber != kOskerdChannel) {
+        return -2;
+    }
+    const Channel& channel = channels[static_cast<std::size_t>(channelNumber)];
+    const std::string_view body = platform::cp932::CutToBytes(text ? text : "", kDebugLogTextLimit);
+    platform::TextFileWriter stream;
+    if (!stream.Open(channel.logPath, platform::TextFileWriter::Mode::Append, true)) {
+        return -1;
+    }
+    std::string line = TimeStamp();
+    line += channel.prefix;
+    line += body;
+    return stream.WriteLine(line) ? 0 : -1;
+}
+
 void CloseDebugLogs() {
     for (Channel& channel : channels) {
         channel.stream.reset();

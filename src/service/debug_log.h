@@ -4,7 +4,7 @@
 // (relative to the current folder, which is the installation's bin folder), and
 // a table of numbered messages whose texts start with their code.
 //
-// Not thread-safe: every caller runs on the UI thread.
+// Not thread-safe: every caller runs on the UI thread (WriteDebugLogFromAnyThread aside).
 
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +32,11 @@ inline constexpr std::size_t kMessageBufferSize = 1024;
 // A log file that is a symbolic link is never written through: the first line refused so
 // shows a message box that names it.
 int WriteDebugLog(int channel, const char* text);
+
+// The same line for a thread other than the UI thread, at a moment the UI thread may be anywhere
+// (a process ending while its UI thread cannot come back): the file is opened for this line
+// alone; the channel's own file, its roll-over and its reports are left untouched.
+int WriteDebugLogFromAnyThread(int channel, const char* text);
 
 // Closes both channels' files; the next line opens them again, and a log refused as a
 // symbolic link is reported again (for tests and at exit).

@@ -220,6 +220,7 @@ int Dialog::DoModal(QWidget* owner) {
         owner = FrontWindow();
     }
     Create(owner);
+    const ModalScope modal;
     return CurrentModalHook().RunDialog(*this);
 }
 

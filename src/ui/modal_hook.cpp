@@ -15,6 +15,8 @@ namespace {
 
 ModalHook defaultHook;
 ModalHook* installedHook = nullptr;
+// Boxes and modal dialogs running one inside another; only the window's thread opens them.
+int modalsInProgress = 0;
 
 MessageIcon ResolveIcon(MessageIcon icon, MessageButtons buttons) {
     if (icon != MessageIcon::Default) {
@@ -69,6 +71,21 @@ void EchoToStandardError(const MessageBoxRequest& request) {
 
 }  // namespace
 
+ModalScope::ModalScope() {
+    ++modalsInProgress;
+    if (QApplication::overrideCursor() != nullptr) {
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+        cursorPushed_ = true;
+    }
+}
+
+ModalScope::~ModalScope() {
+    if (cursorPushed_) QApplication::restoreOverrideCursor();
+    --modalsInProgress;
+}
+
+bool ModalInProgress() { return modalsInProgress > 0; }
+
 int ModalHook::ShowMessageBox(const MessageBoxRequest& request) {
     EchoToStandardError(request);
     QMessageBox box(ToQtIcon(request.icon), ToQt(request.caption), ToQt(request.text),
@@ -116,6 +133,7 @@ int MessageBox(const std::string& text, MessageButtons buttons, MessageIcon icon
     request.caption = caption.empty() ? FromQt(QCoreApplication::applicationName()) : caption;
     request.buttons = buttons;
     request.icon = ResolveIcon(icon, buttons);
+    const ModalScope modal;
     return CurrentModalHook().ShowMessageBox(request);
 }
 

@@ -36,6 +36,24 @@ class ModalHook {
 void SetModalHook(ModalHook* hook);
 ModalHook& CurrentModalHook();
 
+// Counts a box or modal dialog as running on the window's thread for as long as it lives, and
+// shows the normal pointer over it while a wait cursor is in place (a box that opens during a
+// wait is answered as usual). MessageBox and Dialog::DoModal hold one around the hook.
+class ModalScope {
+  public:
+    ModalScope();
+    ~ModalScope();
+    ModalScope(const ModalScope&) = delete;
+    ModalScope& operator=(const ModalScope&) = delete;
+
+  private:
+    bool cursorPushed_ = false;
+};
+
+// True while a box or modal dialog runs: whoever opened it is on the stack below it and goes on
+// once it is answered.
+bool ModalInProgress();
+
 // Shows a message box through the hook. The caption is the application's name
 // unless one is given; the owner is the window in front (FrontWindow) unless one is given.
 int MessageBox(const std::string& text, MessageButtons buttons = MessageButtons::Ok,

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
+#include <vector>
 
 namespace ui {
 namespace {
@@ -46,17 +48,19 @@ class WaitCounter {
     WaitCounter& operator=(const WaitCounter&) = delete;
 };
 
-// Swallows input meant for one window and its controls, or for every window.
+// Swallows input meant for the windows it was given, and their controls. A window opened later
+// (a box a timer shows during the wait, the popup of a control in it) takes input as usual.
 class InputBlocker final : public QObject {
   public:
-    enum class Scope { OneWindow, EveryWindow };
-
-    InputBlocker(QWidget* window, Scope scope) : window_(window), scope_(scope) {
-        if (window_ != nullptr || scope_ == Scope::EveryWindow) {
-            qApp->installEventFilter(this);
+    explicit InputBlocker(const QWidgetList& windows) {
+        for (QWidget* window : windows) {
+            if (window != nullptr) windows_.emplace_back(window);
         }
+        if (!windows_.empty()) qApp->installEventFilter(this);
     }
     ~InputBlocker() override { qApp->removeEventFilter(this); }
+    InputBlocker(const InputBlocker&) = delete;
+    InputBlocker& operator=(const InputBlocker&) = delete;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -64,7 +68,7 @@ class InputBlocker final : public QObject {
             return false;
         }
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget == nullptr || !Blocks(widget)) {
+        if (widget == nullptr || !Blocks(widget->window())) {
             return false;
         }
         event->ignore();  // a refused close keeps the window
@@ -72,13 +76,13 @@ class InputBlocker final : public QObject {
     }
 
   private:
-    bool Blocks(const QWidget* widget) const {
-        if (scope_ == Scope::EveryWindow) return true;
-        return window_ != nullptr && (widget == window_ || window_->isAncestorOf(widget));
+    bool Blocks(const QWidget* window) const {
+        return std::any_of(windows_.begin(), windows_.end(),
+                           [window](const QPointer<QWidget>& held) { return held == window; });
     }
 
-    QPointer<QWidget> window_;
-    Scope scope_;
+    // Guarded: a window deleted during the wait is never confused with one made at its address.
+    std::vector<QPointer<QWidget>> windows_;
 };
 
 // Runs the event loop until isDone; the caller holds input off meanwhile as it must.
@@ -109,8 +113,7 @@ void WaitForWorker(QWidget* caller, const std::function<bool()>& isDone) {
     if (isDone()) {
         return;
     }
-    const InputBlocker blocker(caller != nullptr ? caller->window() : nullptr,
-                               InputBlocker::Scope::OneWindow);
+    const InputBlocker blocker(caller != nullptr ? QWidgetList{caller->window()} : QWidgetList{});
     RunEventsUntil(isDone);
 }
 
@@ -118,7 +121,10 @@ void WaitIgnoringInput(const std::function<bool()>& isDone) {
     if (isDone()) {
         return;
     }
-    const InputBlocker blocker(nullptr, InputBlocker::Scope::EveryWindow);
+    // The windows open now; one that opens during the wait is answered as usual.
+    const InputBlocker blocker(QApplication::topLevelWidgets());
+    // The user sees why the windows do not answer.
+    const WaitCursor cursor;
     RunEventsUntil(isDone);
 }
 

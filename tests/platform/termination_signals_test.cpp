@@ -6,6 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -76,6 +80,54 @@ TEST(TerminationSignals, OneHolderAtATimeAndThePreviousHandlersComeBack) {
 
     TerminationSignals again;
     EXPECT_TRUE(again.Installed()) << "free once the first is gone";
+}
+
+// The thread meant to hear the signal never comes back: the watcher ends the process with 0 after
+// its last words.
+TEST(TerminationSignalsDeathTest, AnEndNobodyClaimsIsTakenByTheWatcher) {
+    EXPECT_EXIT(
+        {
+            TerminationSignals signals;
+            signals.WatchForOverdueEnd(100, 5000, [] {
+                std::fputs("overdue end\n", stderr);
+                std::fflush(stderr);
+            });
+            ::kill(::getpid(), SIGTERM);
+            for (;;) ::pause();
+        },
+        ::testing::ExitedWithCode(0), "overdue end");
+}
+
+TEST(TerminationSignals, TheEndIsClaimedOnce) {
+    TerminationSignals signals;
+    EXPECT_TRUE(signals.ClaimEnd());
+    EXPECT_FALSE(signals.ClaimEnd());
+}
+
+// A thread that waits in a read is described by the call and the file it reads.
+TEST(TerminationSignals, ABlockedCallIsNamedWithItsFile) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::atomic<pid_t> reader{0};
+    std::thread waiting([&] {
+        reader = ::gettid();
+        char byte;
+        (void)!::read(fds[0], &byte, 1);
+    });
+    while (reader == 0) std::this_thread::yield();
+    std::string described;
+    while (described.empty()) {
+        described = platform::DescribeBlockedCall(reader);
+        std::this_thread::yield();
+    }
+    char target[256] = {};
+    const std::string link = "/proc/self/fd/" + std::to_string(fds[0]);
+    ASSERT_GT(::readlink(link.c_str(), target, sizeof target - 1), 0);
+    EXPECT_EQ(described, std::string("read ") + target);
+    (void)!::write(fds[1], "x", 1);
+    waiting.join();
+    ::close(fds[0]);
+    ::close(fds[1]);
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 // A file system of one file whose reads never return, as a file of a hung
 // network mount: a FUSE mount served by a thread of the test, which answers
 // every request but a read. A read whose reader gets a signal fails with EINTR
-// (a killed reader ends; one that retries waits again). Mounting needs root and
-// /dev/fuse; Mounted() is false where they are missing, so a test can skip.
+// (a killed reader ends; one that retries waits again), or, on a hard mount, goes
+// on waiting until the reader is killed, as on a network mount mounted hard (FUSE
+// itself would keep even a killed reader waiting: the mount answers it then).
+// Mounting needs root and /dev/fuse; Mounted() is false where they are missing,
+// so a test can skip.
 
 #include <fcntl.h>
 #include <linux/fuse.h>
@@ -15,6 +18,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -27,7 +31,11 @@ class StalledMount {
   public:
     static constexpr const char* kFileName = "stalled.dat";
 
-    explicit StalledMount(std::filesystem::path mountPoint) : mountPoint_(std::move(mountPoint)) {
+    enum class Interrupts { Answered, IgnoredAsOnAHardMount };
+
+    explicit StalledMount(std::filesystem::path mountPoint,
+                          Interrupts interrupts = Interrupts::Answered)
+        : mountPoint_(std::move(mountPoint)), interrupts_(interrupts) {
         std::filesystem::create_directories(mountPoint_);
         device_ = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
         if (device_ < 0) return;
@@ -64,6 +72,7 @@ class StalledMount {
     void Serve() {
         std::vector<char> buffer(FUSE_MIN_READ_BUFFER + 65536);
         while (!stop_) {
+            AnswerKilledReaders();
             pollfd ready{device_, POLLIN, 0};
             if (::poll(&ready, 1, 50) <= 0) continue;
             const ssize_t got = ::read(device_, buffer.data(), buffer.size());
@@ -112,8 +121,10 @@ class StalledMount {
             }
             case FUSE_READ:
                 readAsked_ = true;  // never answered: the reader waits as on a hung mount
+                waitingReads_.push_back({header.unique, header.pid});
                 return;
             case FUSE_INTERRUPT: {
+                if (interrupts_ == Interrupts::IgnoredAsOnAHardMount) return;
                 // The reader got a signal: the waiting read fails with EINTR, so that a reader
                 // that is killed can end (a killable wait, as on a network mount).
                 fuse_interrupt_in in;
@@ -132,6 +143,35 @@ class StalledMount {
             default:
                 return Reply(header.unique, -ENOSYS, nullptr, 0);
         }
+    }
+
+    // True when the thread `thread` is being killed (SIGKILL pending, as when its process ends).
+    static bool BeingKilled(std::uint32_t thread) {
+        const int status =
+            ::open(("/proc/" + std::to_string(thread) + "/status").c_str(), O_RDONLY | O_CLOEXEC);
+        if (status < 0) return true;  // gone
+        char text[4096] = {};
+        const ssize_t got = ::read(status, text, sizeof text - 1);
+        ::close(status);
+        if (got <= 0) return true;
+        for (const char* field : {"SigPnd:", "ShdPnd:"}) {
+            const char* at = std::strstr(text, field);
+            if (at != nullptr &&
+                (std::strtoull(at + std::strlen(field), nullptr, 16) & 0x100) != 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // On a hard mount a reader waits until it is killed; then its read fails.
+    void AnswerKilledReaders() {
+        if (interrupts_ != Interrupts::IgnoredAsOnAHardMount) return;
+        std::erase_if(waitingReads_, [this](const WaitingRead& read) {
+            if (!BeingKilled(read.thread)) return false;
+            Reply(read.unique, -EINTR, nullptr, 0);
+            return true;
+        });
     }
 
     static fuse_attr Attributes(std::uint64_t node) {
@@ -161,7 +201,14 @@ class StalledMount {
         (void)!::write(device_, message.data(), message.size());
     }
 
+    struct WaitingRead {
+        std::uint64_t unique;
+        std::uint32_t thread;
+    };
+
     std::filesystem::path mountPoint_;
+    Interrupts interrupts_;
+    std::vector<WaitingRead> waitingReads_;  // only the server's thread touches it
     int device_ = -1;
     bool mounted_ = false;
     std::atomic<bool> stop_{false};

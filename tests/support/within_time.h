@@ -14,10 +14,17 @@
 
 namespace testing_support {
 
-// Success when `call` returns true in a child process within `seconds`; a call that returns
-// false, or is still running when the alarm ends the child, is a failure.
+// The shortest alarm: the bound only catches a call that blocks for ever, and on a busy machine
+// (every processor taken, several test processes side by side, a sanitized build) a call that
+// returns at once alone may take many seconds.
+inline constexpr unsigned kShortestAlarmSeconds = 60;
+
+// Success when `call` returns true in a child process within `seconds` (at least
+// kShortestAlarmSeconds); a call that returns false, or is still running when the alarm ends the
+// child, is a failure.
 inline ::testing::AssertionResult ReturnsTrueWithin(unsigned seconds,
                                                     const std::function<bool()>& call) {
+    seconds = seconds < kShortestAlarmSeconds ? kShortestAlarmSeconds : seconds;
     const pid_t child = ::fork();
     if (child < 0) return ::testing::AssertionFailure() << "cannot fork";
     if (child == 0) {

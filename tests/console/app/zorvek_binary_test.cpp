@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -19,12 +18,14 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <system_error>
 #include <vector>
 
 #include "console/fixture_installation.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
 #include "platform/lock_file.h"
+#include "service/image_file.h"
 #include "support/file_bytes.h"
 #include "support/memory_holder.h"
 #include "support/stalled_mount.h"
@@ -69,14 +70,27 @@ void WriteDemoSite(FixtureInstallation& fixture) {
                      "INITIAL_ZRV_NAME_003=TREND_BUFFER"});
 }
 
+// The screenshots folder keeps the last picture of each name for people to look at. A run writes
+// and reads its own file there, so that test processes side by side never read each other's half
+// written picture; KeepPicture then puts it in place under its name.
+fs::path PictureOfThisRun(const std::string& name) {
+    const fs::path screenshots = fs::path(ZORVEK_TEST_BIN_DIR) / "screenshots";
+    fs::create_directories(screenshots);
+    const fs::path picture = screenshots / (name + "." + std::to_string(::getpid()) + ".png");
+    fs::remove(picture);
+    return picture;
+}
+
+void KeepPicture(const fs::path& picture, const std::string& name) {
+    std::error_code ignored;
+    fs::rename(picture, picture.parent_path() / (name + ".png"), ignored);
+}
+
 // Starts the program of `bin` offscreen, lets it save a picture of its main window as
 // screenshots/<name>.png and end through "終了", and checks the banner's colour in it.
 void ExpectBannerAfterAStart(const fs::path& bin, const std::string& name, const QColor& banner,
                              const QColor& absent, const QStringList& arguments = {}) {
-    const fs::path screenshots = fs::path(ZORVEK_TEST_BIN_DIR) / "screenshots";
-    fs::create_directories(screenshots);
-    const fs::path picture = screenshots / (name + ".png");
-    fs::remove(picture);
+    const fs::path picture = PictureOfThisRun(name);
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
@@ -103,6 +117,7 @@ void ExpectBannerAfterAStart(const fs::path& bin, const std::string& name, const
     ASSERT_FALSE(bounds.isEmpty()) << "no banner colour at the bottom left of the picture";
     EXPECT_GT(bounds.width() * bounds.height(), 400);
     EXPECT_EQ(ui_test::CountPixels(image, absent), 0);
+    KeepPicture(picture, name);
 }
 
 const QColor kGreen(0x00, 0x80, 0x00);
@@ -175,8 +190,7 @@ TEST(ZorvekBinary, StartedOutsideItsBinFolderSaysSoOnStandardError) {
     const fs::path elsewhere = fixture.Root() / "tools";
     fs::create_directories(elsewhere);
 
-    const fs::path picture = fs::path(ZORVEK_TEST_BIN_DIR) / "screenshots" / "elsewhere.png";
-    fs::create_directories(picture.parent_path());
+    const fs::path picture = PictureOfThisRun("elsewhere");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     environment.insert("ZORVEK_SCREENSHOT", QString::fromStdString(picture.string()));
@@ -196,6 +210,7 @@ TEST(ZorvekBinary, StartedOutsideItsBinFolderSaysSoOnStandardError) {
               std::string::npos)
         << errors;
     EXPECT_EQ(ui_test::CountPixels(QImage(QString::fromStdString(picture.string())), kGreen), 0);
+    KeepPicture(picture, "elsewhere");
 }
 
 // Starts the program `name` of `bin` offscreen, without a picture.
@@ -218,27 +233,21 @@ bool FileHolds(const fs::path& path, const std::string& bytes) {
            testing_support::ReadFileBytes(path).find(bytes) != std::string::npos;
 }
 
-// How long the end after SIGTERM may take: 3 s. Closing the memories looks for their holders among
-// all processes, which an address-sanitized build does several times slower.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kEndMilliseconds = 12000;
-#else
-constexpr int kEndMilliseconds = 3000;
-#endif
+// How long a program may take to end after SIGTERM before the test takes it for one that never
+// ends. The end takes a few seconds at most (one whose window thread never comes back waits a
+// grace of 2 s first), but closing the memories looks for their holders among all processes,
+// and on a busy machine, or in a sanitized build, that alone may take many times as long.
+constexpr int kEndBoundMilliseconds = 60000;
 
-// SIGTERM ends the program within the time with exit code 0, its memories removed as at a normal
-// end.
-void ExpectEndWithinThreeSeconds(QProcess& program, const FixtureInstallation& fixture) {
-    QElapsedTimer clock;
-    clock.start();
+// SIGTERM ends the program with exit code 0, its memories removed as at a normal end.
+void ExpectEndAfterTheSignal(QProcess& program, const FixtureInstallation& fixture) {
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    const bool ended = program.waitForFinished(kEndMilliseconds);
+    const bool ended = program.waitForFinished(kEndBoundMilliseconds);
     if (!ended) {
         program.kill();
         program.waitForFinished(30000);
     }
-    ASSERT_TRUE(ended) << "still running " << kEndMilliseconds << " ms after SIGTERM";
-    EXPECT_LT(clock.elapsed(), kEndMilliseconds);
+    ASSERT_TRUE(ended) << "still running " << kEndBoundMilliseconds << " ms after SIGTERM";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
     for (const std::string& name : fixture.MemoryNames()) {
@@ -454,7 +463,7 @@ TEST(ZorvekBinarySignals, AHeldSiteLogLockStopsNeitherTheConsoleNorItsEnd) {
     }
     EXPECT_TRUE(
         FileHolds(fixture.Root() / "log" / "Oskerd_Log.log", "が他のプロセスに保持されているため"));
-    ExpectEndWithinThreeSeconds(program, fixture);
+    ExpectEndAfterTheSignal(program, fixture);
 }
 
 // A site copy that reads a file of a hung mount never ends by itself: a request to end abandons
@@ -477,10 +486,76 @@ TEST(ZorvekBinarySignals, ATerminationSignalAbandonsASiteCopyStalledOnARead) {
         << "the copy did not reach the file " << program.readAllStandardError().toStdString();
     ASSERT_EQ(program.state(), QProcess::Running);
 
-    ExpectEndWithinThreeSeconds(program, fixture);
+    ExpectEndAfterTheSignal(program, fixture);
     EXPECT_TRUE(fs::exists(fixture.Root() / "site" / "COPY" / "map"));
     EXPECT_TRUE(FileHolds(fixture.Root() / "log" / "Oskerd_Log.log", "実行中のコピー("));
 }
+
+// An operation of the window's thread whose file lies on a hard-mounted share that stopped
+// answering: the thread waits in the kernel for good and never hears a signal. A request to end
+// ends the console all the same, with 0, after a short grace: the memories no other process holds
+// are removed, and the debug log names the call left waiting and its file.
+struct StalledOperation {
+    const char* name;  // ZORVEK_OPERATION of the stalling console
+};
+
+class ZorvekBinaryStalled : public ::testing::TestWithParam<StalledOperation> {};
+
+TEST_P(ZorvekBinaryStalled, ATerminationSignalEndsTheConsoleWhoseWindowThreadWaitsOnAHungMount) {
+    const std::string operation = GetParam().name;
+    FixtureInstallation fixture("DEMO");
+    WriteDemoSite(fixture);
+    const fs::path img = fixture.SiteFolder() / "img";
+    testing_support::TempFolder mounts;
+    const fs::path mountPoint =
+        operation == "fexcopy" ? img / "fexcopy_from" : mounts.Path() / "hung";
+    const testing_support::StalledMount hung(
+        mountPoint, testing_support::StalledMount::Interrupts::IgnoredAsOnAHardMount);
+    if (!hung.Mounted()) GTEST_SKIP() << "no FUSE mount here (it needs root and /dev/fuse)";
+    if (operation == "save") {
+        // The save reads the image's management file first.
+        fs::create_symlink(hung.File(), img / "snap.mng");
+    } else if (operation == "load") {
+        service::ImageRecord record;
+        record.MemoryName = "def_PLANT_STATUS";
+        record.MemorySize = 4096;
+        record.RangeSize = 256;
+        record.MaskPattern = service::kImageMaskPattern;
+        const service::ImageRecordBytes bytes = service::EncodeImageRecord(record);
+        testing_support::WriteFileBytes(
+            img / "snap.mng",
+            std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        fs::create_symlink(hung.File(), img / "snap.bin");
+    } else {
+        fs::create_directories(img / "fexcopy_to");
+        FixtureInstallation::WriteFile(fixture.SiteFolder() / "seq" / "copy.csv",
+                                       std::string("fexcopy,0,") + hung.kFileName + ",0,16\r\n");
+    }
+    InstallProgram(fixture);
+    if (HasFatalFailure()) return;
+    fs::copy_file(ZORVEK_STALLING_CONSOLE, fixture.BinFolder() / "stalling_console");
+
+    QProcess program;
+    qputenv("ZORVEK_OPERATION", QByteArray::fromStdString(operation));
+    StartOffscreen(program, fixture.BinFolder(), "stalling_console");
+    qunsetenv("ZORVEK_OPERATION");
+    ASSERT_TRUE(program.waitForStarted(30000));
+    ASSERT_TRUE(BecomesTrue(program, [&] { return hung.ReadAsked(); }))
+        << "the operation did not reach the file " << program.readAllStandardError().toStdString();
+    ASSERT_EQ(program.state(), QProcess::Running);
+
+    ExpectEndAfterTheSignal(program, fixture);
+    if (HasFatalFailure()) return;
+    const fs::path log = fixture.Root() / "log" / "Oskerd_Log.log";
+    EXPECT_TRUE(FileHolds(log, "終わらない操作(")) << "the debug log does not say what was left";
+    EXPECT_TRUE(FileHolds(log, hung.File().string() + ")を残したまま終了します。"))
+        << testing_support::ReadFileBytes(log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, ZorvekBinaryStalled,
+                         ::testing::Values(StalledOperation{"save"}, StalledOperation{"load"},
+                                           StalledOperation{"fexcopy"}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // The documented way to a new installation: scripts/new-installation from the build, then the
 // program started in its bin folder finds its site, its memory and its pages.

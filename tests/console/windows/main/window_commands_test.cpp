@@ -2,15 +2,26 @@
 // opens on the memory selected here at the upper half's first row, and the
 // about box is reached from the window's own menu key.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "console/app/termination.h"
 #include "console/fixture_installation.h"
@@ -19,6 +30,7 @@
 #include "console/windows/dialogs/FileSaveDlgTemplate.h"
 #include "console/windows/main/MainDialogTemplate.h"
 #include "platform/replacing_file.h"
+#include "service/launchers.h"
 #include "ui/combo_box.h"
 #include "ui/list_view.h"
 
@@ -137,9 +149,160 @@ TEST(MainWindowCommands, ASaveThatWaitsItsTurnKeepsTheTimersRunning) {
     EXPECT_TRUE(std::filesystem::exists(img / "snap.mng"));
 }
 
-// A termination signal heard while a save waits its turn (the other save ends just then) ends
-// the console at once: the memories the save would read are not closed under it, nothing is
-// written, and the memories are removed as at a normal end.
+// Another process that holds the img folder's lock, as another console's save does, until it is
+// told to let go.
+class OtherSaveProcess {
+  public:
+    explicit OtherSaveProcess(const std::filesystem::path& folder) {
+        int held[2];
+        int release[2];
+        if (::pipe2(held, O_CLOEXEC) != 0 || ::pipe2(release, O_CLOEXEC) != 0) return;
+        child_ = ::fork();
+        if (child_ == 0) {
+            // Only calls that are safe after a fork of a threaded process.
+            ::close(release[1]);
+            const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            char byte = descriptor >= 0 && ::flock(descriptor, LOCK_EX) == 0 ? 'H' : 'F';
+            (void)!::write(held[1], &byte, 1);
+            (void)!::read(release[0], &byte, 1);
+            ::_exit(0);
+        }
+        ::close(held[1]);
+        ::close(release[0]);
+        releaseFd_ = release[1];
+        char byte = 0;
+        holds_ = child_ > 0 && ::read(held[0], &byte, 1) == 1 && byte == 'H';
+        ::close(held[0]);
+    }
+    ~OtherSaveProcess() { Release(); }
+    OtherSaveProcess(const OtherSaveProcess&) = delete;
+    OtherSaveProcess& operator=(const OtherSaveProcess&) = delete;
+
+    bool Holds() const { return holds_; }
+    // Returns once the other process has ended, and with it its lock.
+    void Release() {
+        if (releaseFd_ >= 0) ::close(releaseFd_);
+        releaseFd_ = -1;
+        if (child_ > 0) ::waitpid(child_, nullptr, 0);
+        child_ = -1;
+        holds_ = false;
+    }
+
+  private:
+    pid_t child_ = -1;
+    int releaseFd_ = -1;
+    bool holds_ = false;
+};
+
+// Real message boxes; the save dialog gets a name and OK.
+class SavingUser final : public ui::ModalHook {
+  public:
+    SavingUser() { ui::SetModalHook(this); }
+    ~SavingUser() override { ui::SetModalHook(nullptr); }
+    int ShowMessageBox(const ui::MessageBoxRequest& request) override {
+        boxes.push_back(request.text);
+        if (onBox) onBox();
+        return ui::ModalHook::ShowMessageBox(request);
+    }
+    int RunDialog(ui::Dialog& saving) override {
+        saving.SetItemText(console::file_save_id::kFileName, "snap");
+        saving.SendCommand(ui::kIdOk);
+        return saving.result();
+    }
+    std::vector<std::string> boxes;
+    std::function<void()> onBox;
+};
+
+// The children the window's thread has started, each with whether it has ended.
+std::map<pid_t, bool> Children() {
+    std::map<pid_t, bool> ended;
+    std::ifstream children("/proc/self/task/" + std::to_string(::getpid()) + "/children");
+    for (pid_t child; children >> child;) {
+        std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const std::size_t state = line.rfind(") ");
+        ended[child] = state == std::string::npos || line[state + 2] == 'Z';
+    }
+    return ended;
+}
+
+QMessageBox* OpenBox() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(window);
+        if (box != nullptr && box->isVisible()) return box;
+    }
+    return nullptr;
+}
+
+// A save waits its turn while another process's save holds the img folder, and a launch that
+// failed meanwhile opens its box: the box shows the normal pointer and takes the user's Enter
+// while the main window still takes nothing, and the save goes on to write once the folder is free.
+TEST(MainWindowCommands, ABoxOpenedWhileASaveWaitsIsAnsweredAndTheSaveGoesOn) {
+    FixtureInstallation fixture;
+    WriteSite(fixture);
+    SavingUser user;
+    StartedConsole console;
+    const std::filesystem::path img = fixture.SiteFolder() / "img";
+    OtherSaveProcess otherSave(img);
+    ASSERT_TRUE(otherSave.Holds());
+    const std::map<pid_t, bool> before = Children();
+    ASSERT_TRUE(service::RunCommand({"false"}));
+    // Ended before the save's tries of the lock begin, so that its report comes within them.
+    const auto launchEnded = [&before] {
+        for (const auto& [child, ended] : Children()) {
+            if (before.count(child) == 0 && !ended) return false;
+        }
+        return true;
+    };
+    while (!launchEnded()) std::this_thread::yield();
+
+    // The launch watch of the running console, which reports the failure once it has ended.
+    std::vector<Qt::CursorShape> cursorsWhileWaiting;
+    QTimer launchWatch;
+    QObject::connect(&launchWatch, &QTimer::timeout, [&] {
+        const QCursor* cursor = QApplication::overrideCursor();
+        cursorsWhileWaiting.push_back(cursor != nullptr ? cursor->shape() : Qt::BitmapCursor);
+        service::ReportEndedLaunches();
+    });
+    launchWatch.start(0);
+    int tries = 0;
+    Qt::CursorShape cursorOverTheBox = Qt::BitmapCursor;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QMessageBox* box = OpenBox();
+        if (box == nullptr) return;
+        if (tries++ == 0) {
+            launchWatch.stop();
+            cursorOverTheBox = QApplication::overrideCursor()->shape();
+            QTest::keyClick(console.window.data(), Qt::Key_Escape);  // ignored while it waits
+            otherSave.Release();
+        }
+        QTest::keyClick(box, Qt::Key_Return);
+        if (tries == 20) box->hide();  // never answered: the test fails instead of hanging
+    });
+    user.onBox = [&answer] { answer.start(0); };
+
+    console.window->SendCommand(id::kImageSave);
+    answer.stop();
+    launchWatch.stop();
+
+    ASSERT_EQ(user.boxes.size(), 1u);
+    EXPECT_NE(user.boxes[0].find("コマンドが失敗しました。"), std::string::npos) << user.boxes[0];
+    EXPECT_EQ(tries, 1) << "the box did not take the key";
+    EXPECT_EQ(cursorOverTheBox, Qt::ArrowCursor);
+    EXPECT_NE(std::find(cursorsWhileWaiting.begin(), cursorsWhileWaiting.end(), Qt::WaitCursor),
+              cursorsWhileWaiting.end());
+    EXPECT_FALSE(console.window->IsDestroyed());
+    std::error_code missing;
+    EXPECT_EQ(std::filesystem::file_size(img / "snap.bin", missing), 1024u);
+    EXPECT_TRUE(std::filesystem::exists(img / "snap.mng"));
+}
+
+// A termination signal heard while a save waits its turn ends the console at once: the memories
+// the save would read are not closed under it, nothing is written, and the memories are removed
+// as at a normal end. The other save holds the folder all the while, so that the save could not
+// go on before the signal is heard, however late that is.
 TEST(MainWindowCommandsDeathTest, ATerminationSignalDuringASavesWaitEndsTheConsoleWithoutWriting) {
     FixtureInstallation fixture;
     WriteSite(fixture);
@@ -153,10 +316,7 @@ TEST(MainWindowCommandsDeathTest, ATerminationSignalDuringASavesWaitEndsTheConso
             if (!otherSave.Take((img / "other.mng").string())) std::_Exit(3);
             dialogs.script = [&](ui::Dialog& saving) {
                 saving.SetItemText(console::file_save_id::kFileName, "snap");
-                QTimer::singleShot(0, [&] {
-                    std::raise(SIGTERM);
-                    otherSave.Release();
-                });
+                QTimer::singleShot(0, [] { std::raise(SIGTERM); });
                 saving.SendCommand(ui::kIdOk);
                 return saving.result();
             };
