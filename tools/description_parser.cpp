@@ -1,11 +1,6 @@
 #include "description_parser.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <utility>
 
@@ -87,32 +82,6 @@ std::string TextToCp932(std::string_view utf8) {
                          "' cannot be written in CP932"};
     }
     return std::move(converted.text);
-}
-
-std::optional<std::string> ReadFileAsGiven(const std::string& path, std::size_t capacity) {
-    // Never waits for a writer: a FIFO or device in the file's place is refused at once.
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (descriptor < 0) return std::nullopt;
-    struct stat status {};
-    std::optional<std::string> contents;
-    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
-        contents.emplace();
-        char buffer[65536];
-        while (capacity == 0 || contents->size() < capacity) {
-            std::size_t wanted = sizeof buffer;
-            if (capacity != 0) wanted = std::min(wanted, capacity - contents->size());
-            const ssize_t got = ::read(descriptor, buffer, wanted);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) {
-                contents.reset();
-                break;
-            }
-            if (got == 0) break;
-            contents->append(buffer, static_cast<std::size_t>(got));
-        }
-    }
-    ::close(descriptor);
-    return contents;
 }
 
 namespace {

@@ -103,11 +103,6 @@ std::string TextToCp932(std::string_view utf8);
 // (U+FF5E, U+2225, U+FF0D, U+FFE0, U+FFE1, U+FFE2, U+2015).
 std::string FoldToCp932Forms(std::string_view utf8);
 
-// Contents of the file at path (the system's bytes, as given: no conversion, no other case of
-// the name), at most capacity bytes of it (0: all); nothing when it cannot be opened or read, or
-// is no regular file.
-std::optional<std::string> ReadFileAsGiven(const std::string& path, std::size_t capacity = 0);
-
 // Feeds the lines of text (LF or CR LF ends) to parser, then ends it; throws InputError with the
 // line it names set.
 void ReadDescriptionText(std::string_view text, DescriptionParser& parser);

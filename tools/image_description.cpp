@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/cp932.h"
+#include "platform/text_file.h"
 
 namespace shmdef {
 namespace {
@@ -85,7 +86,8 @@ std::string GivenData(const ImageDescription& d, const std::string& inputPath) {
     if (source.front() != '/') {
         source = FolderOf(inputPath) + source;
     }
-    std::optional<std::string> read = ReadFileAsGiven(source, kMaxDataFileSize + 1);
+    std::optional<std::string> read =
+        platform::ReadWholeFileAtSystemPath(source, kMaxDataFileSize + 1);
     if (!read) {
         throw InputError{"DataFromFile: cannot read " + source, line};
     }

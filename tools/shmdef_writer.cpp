@@ -15,6 +15,7 @@
 #include "platform/cp932.h"
 #include "platform/file_size_limit.h"
 #include "platform/replacing_file.h"
+#include "platform/text_file.h"
 #include "service/image_file.h"
 #include "service/shared_memory_definitions.h"
 
@@ -164,7 +165,7 @@ using shmdef::InputError;
 
 // The description at inputPath; nothing after saying why it cannot be read.
 std::optional<std::string> ReadInput(const std::string& inputPath) {
-    std::optional<std::string> text = shmdef::ReadFileAsGiven(inputPath);
+    std::optional<std::string> text = platform::ReadWholeFileAtSystemPath(inputPath);
     if (!text) std::fprintf(stderr, "shmdef_writer: cannot read %s\n", inputPath.c_str());
     return text;
 }

@@ -170,19 +170,6 @@ bool TakeSourceMode(const ReplacingFile& copy, const struct stat& source) {
     return fchmod(copy.Descriptor(), source.st_mode & 0777 & ~withheld) == 0;
 }
 
-bool WriteAll(int descriptor, const char* data, std::size_t count) {
-    while (count > 0) {
-        const ssize_t written = write(descriptor, data, count);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        count -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 // Copies the regular file from to to, through a temporary file beside to: a failed copy leaves
 // an old file at to as it was, and a symbolic link at to is refused, never written through.
 bool CopyFileSys(const std::string& from, const std::string& to) {
@@ -395,6 +382,29 @@ int OpenForReading(const std::string& path) {
         return -1;
     }
     return OpenRegularSys(SystemPath(path), O_RDONLY, 0);
+}
+
+int OpenSystemPathForReading(const std::string& systemPath) {
+    if (systemPath.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    return OpenRegularSys(systemPath, O_RDONLY, 0);
+}
+
+bool WriteAll(int descriptor, const void* data, std::size_t count) {
+    const auto* bytes = static_cast<const char*>(data);
+    while (count > 0) {
+        const ssize_t written = write(descriptor, bytes, count);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            if (written == 0) errno = EIO;
+            return false;
+        }
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
+    }
+    return true;
 }
 
 int OpenForAppend(const std::string& path) {

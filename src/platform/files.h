@@ -48,10 +48,16 @@ bool IsFolder(const std::string& path);
 // not a regular file. The open never waits: a FIFO, a device or a socket in the place of a file
 // the console reads is refused at once instead of blocking until a writer comes.
 int OpenForReading(const std::string& path);
+// As OpenForReading, for a path that reaches the system exactly as given (no conversion, no
+// other case of the name).
+int OpenSystemPathForReading(const std::string& systemPath);
 // Opens path for appending, creating it when missing (mode 0666 less the umask), never through a
 // symbolic link in its last component and, as OpenForReading, only when it is a regular file.
 // The descriptor (close-on-exec), or -1 with errno set (ELOOP for a link).
 int OpenForAppend(const std::string& path);
+// Writes count bytes to descriptor at its current position, continuing only where the system
+// wrote less; false, errno set, when one could not be written.
+bool WriteAll(int descriptor, const void* data, std::size_t count);
 
 // Creates one folder (mode 0777 less umask); false when it exists already or cannot be made.
 bool MakeFolder(const std::string& path);

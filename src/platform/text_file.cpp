@@ -19,19 +19,6 @@ namespace {
 // lines) reaches the file in a few large writes rather than two calls per line.
 constexpr std::size_t kBufferSize = 32768;
 
-bool WriteAll(int descriptor, const char* bytes, std::size_t count) {
-    while (count > 0) {
-        const ssize_t written = ::write(descriptor, bytes, count);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes += written;
-        count -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 }  // namespace
 
 TextFileWriter::~TextFileWriter() { Close(); }
@@ -120,7 +107,7 @@ bool TextFileWriter::PutTranslated(std::string_view text) {
 }
 
 bool TextFileWriter::WriteOut(const char* bytes, std::size_t count) {
-    return replacing_ ? replacing_->Write(bytes, count) : WriteAll(appended_, bytes, count);
+    return replacing_ ? replacing_->Write(bytes, count) : files::WriteAll(appended_, bytes, count);
 }
 
 bool TextFileWriter::WriteBuffer() {
@@ -176,15 +163,18 @@ std::uint64_t TextFileWriter::Size() {
 
 namespace {
 
-// A stream reading the regular file at path; null when it is missing, unreadable or no regular
-// file (a FIFO or a device is refused at once, never waited on).
-std::FILE* OpenStream(const std::string& path) {
-    const int descriptor = files::OpenForReading(path);
+// A stream reading the open descriptor (owned from now on); null when it is -1 or cannot become
+// one.
+std::FILE* StreamOf(int descriptor) {
     if (descriptor < 0) return nullptr;
     std::FILE* file = fdopen(descriptor, "rb");
     if (file == nullptr) close(descriptor);
     return file;
 }
+
+// A stream reading the regular file at path; null when it is missing, unreadable or no regular
+// file (a FIFO or a device is refused at once, never waited on).
+std::FILE* OpenStream(const std::string& path) { return StreamOf(files::OpenForReading(path)); }
 
 }  // namespace
 
@@ -233,8 +223,10 @@ bool TextFileReader::ReadLine(std::string& line, std::size_t maxBytes) {
 
 // ---- whole files ---------------------------------------------------------------------------
 
-std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t capacity) {
-    std::FILE* file = OpenStream(path);
+namespace {
+
+// The contents of the stream (closed here), at most capacity bytes of it (0: all).
+std::optional<std::string> ReadAndClose(std::FILE* file, std::size_t capacity) {
     if (file == nullptr) return std::nullopt;
     std::string contents;
     char buffer[65536];
@@ -254,6 +246,17 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t ca
     std::fclose(file);
     if (!ok) return std::nullopt;
     return contents;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t capacity) {
+    return ReadAndClose(OpenStream(path), capacity);
+}
+
+std::optional<std::string> ReadWholeFileAtSystemPath(const std::string& systemPath,
+                                                     std::size_t capacity) {
+    return ReadAndClose(StreamOf(files::OpenSystemPathForReading(systemPath)), capacity);
 }
 
 }  // namespace platform

@@ -111,5 +111,9 @@ class TextFileReader {
 // Contents of the file at path, untranslated, at most capacity bytes of it (capacity 0: the whole
 // file); nothing when the file cannot be opened or read, or is no regular file.
 std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t capacity = 0);
+// The same for a path that reaches the system exactly as given: no conversion, no other case of
+// the name (a tool's command line names files of the system, not of a site).
+std::optional<std::string> ReadWholeFileAtSystemPath(const std::string& systemPath,
+                                                     std::size_t capacity = 0);
 
 }  // namespace platform

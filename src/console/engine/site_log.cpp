@@ -99,21 +99,6 @@ std::string WithCrLf(const std::string& lines) {
     return text;
 }
 
-// Appends text in one write, continued only where the system wrote less; errno set on failure.
-bool AppendInOneWrite(int descriptor, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t written = ::write(descriptor, text.data() + done, text.size() - done);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            if (written == 0) errno = EIO;
-            return false;
-        }
-        done += static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 // Whether the log behind the open descriptor has reached the roll-over size.
 bool IsFull(int descriptor) {
     struct stat status {};
@@ -137,7 +122,8 @@ std::string AppendLines(const SiteLogState& state, const std::string& lines, boo
         descriptor = platform::files::OpenForAppend(state.logPath);
         if (descriptor < 0) return WriteFailureText(state, false, errno);
     }
-    const bool written = AppendInOneWrite(descriptor, WithCrLf(lines));
+    const std::string text = WithCrLf(lines);
+    const bool written = platform::files::WriteAll(descriptor, text.data(), text.size());
     const int failure = errno;
     const bool closed = ::close(descriptor) == 0;
     if (written && closed) return {};
