@@ -131,24 +131,32 @@ const char* FormatUnknownCode(int code) {
     return FormatIntoBuffer(UnknownMessageText(), std::to_string(code));
 }
 
+bool IsChannel(int channelNumber) {
+    return channelNumber == kMirlanChannel || channelNumber == kOskerdChannel;
+}
+
+// The line for text on channel: time stamp, prefix and the text cut to the limit.
+std::string LineOf(const Channel& channel, const char* text) {
+    std::string line = TimeStamp();
+    line += channel.prefix;
+    line += platform::cp932::CutToBytes(text ? text : "", kDebugLogTextLimit);
+    return line;
+}
+
 }  // namespace
 
 int WriteDebugLog(int channelNumber, const char* text) {
-    if (channelNumber != kMirlanChannel && channelNumber != kOskerdChannel) {
+    if (!IsChannel(channelNumber)) {
         return -2;
     }
     Channel& channel = channels[static_cast<std::size_t>(channelNumber)];
-    const std::string_view body = platform::cp932::CutToBytes(text ? text : "", kDebugLogTextLimit);
     if (!channel.stream && !OpenStream(channel)) {
         return -1;
     }
     if (!RollOverIfLong(channel)) {
         return -1;
     }
-    std::string line = TimeStamp();
-    line += channel.prefix;
-    line += body;
-    if (!channel.stream->WriteLine(line)) {
+    if (!channel.stream->WriteLine(LineOf(channel, text))) {
         ReportLostLine(channel, errno);
         return -1;
     }
@@ -157,19 +165,15 @@ int WriteDebugLog(int channelNumber, const char* text) {
 }
 
 int WriteDebugLogFromAnyThread(int channelNumber, const char* text) {
-    if (channelNumber != kMirlanChannel && channelNumber != kOskerdChannel) {
+    if (!IsChannel(channelNumber)) {
         return -2;
     }
     const Channel& channel = channels[static_cast<std::size_t>(channelNumber)];
-    const std::string_view body = platform::cp932::CutToBytes(text ? text : "", kDebugLogTextLimit);
     platform::TextFileWriter stream;
     if (!stream.Open(channel.logPath, platform::TextFileWriter::Mode::Append, true)) {
         return -1;
     }
-    std::string line = TimeStamp();
-    line += channel.prefix;
-    line += body;
-    return stream.WriteLine(line) ? 0 : -1;
+    return stream.WriteLine(LineOf(channel, text)) ? 0 : -1;
 }
 
 void CloseDebugLogs() {
